@@ -1,0 +1,16 @@
+// Decoders of the signal-level report 0x47 and the satellite selection 0x6D.
+#pragma once
+#include "display/ReceiverState.h"
+#include "display/TimingPackets.h"
+
+// 0x47: count, then (satellite number U8, level single) per entry. The
+// count is clamped to 12; an entry that does not fit in the packet ends
+// decoding (Short). The rows are coloured by `selection` as it stands.
+DecodeStatus DecodeSignalLevels(const PayloadView& p, const SatelliteSelection& selection, SignalLevels& out);
+
+// 0x6D: fix mode/count byte, PDOP, HDOP, VDOP, TDOP, then one signed
+// satellite number per remaining byte (at most 12 kept).
+DecodeStatus DecodeSatelliteSelection(const PayloadView& p, SatelliteSelection& out);
+
+// The mark of satellite `sv` by the selection: the first entry e with |e| = sv.
+SvMark MarkForSatellite(const SatelliteSelection& selection, int32_t sv);

@@ -1,0 +1,33 @@
+// Decoders of the timing reports 8F-AB and 8F-AC and of the fix reports
+// 0x42 and 0x56, and the two coordinate conversions.
+#pragma once
+#include "display/ReceiverState.h"
+#include "zelk/Codec.h"
+
+// Result of a decoder: the whole packet, nothing (wrong length for a report
+// of fixed size) or as far as it went (shorter than what it claims).
+enum class DecodeStatus { Ok, Length, Short };
+
+constexpr int kPrimaryTimingLength = 17;      // sub-code included
+constexpr int kSupplementalTimingLength = 68;
+
+DecodeStatus DecodePrimaryTiming(const PayloadView& p, PrimaryTiming& out);
+DecodeStatus DecodeSupplementalTiming(const PayloadView& p, SupplementalTiming& out);
+DecodeStatus DecodePositionFix(const PayloadView& p, PositionFix& out);
+DecodeStatus DecodeVelocityFix(const PayloadView& p, VelocityFix& out);
+
+struct CalendarTime {
+    uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0;
+    uint16_t milliseconds = 0;   // not set
+};
+
+// GPS time (seconds of week, week) to the calendar, counted from the GPS
+// epoch 6 January 1980 00:00:00. Valid for every week a 16-bit or 32-bit
+// week number can give.
+void GpsToCalendar(double secondsOfWeek, uint32_t week, CalendarTime& out);
+
+// ECEF metres to WGS-84 latitude/longitude (radians) and height (metres).
+void EcefToLla(double x, double y, double z, double& latitude, double& longitude, double& height);
+
+constexpr double kRadToDeg = 57.295779513082195;
+constexpr double kDegToRad = 0.017453292519943334;

@@ -1,0 +1,44 @@
+// The only door to a device. Plain C++ so that the channel and its tests do
+// not depend on Qt; the Qt implementation lives in QtSerialTransport.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Line settings of one serial port, plus the two receiver-side protocol codes
+// that travel with them for the settings file and the port configuration command.
+struct PortSettings {
+    uint32_t baudRate = 9600;
+    uint8_t dataBits = 8;
+    uint8_t parity = 0;      // 0 none, 1 odd, 2 even
+    uint8_t stopBits = 0;    // 0 = one stop bit
+    uint8_t inProtocol = 2;  // 2 = ZELK
+    uint8_t outProtocol = 2; // 2 = ZELK, 4 = NMEA
+};
+
+class SerialTransport {
+public:
+    virtual ~SerialTransport() = default;
+
+    // Opens the named device with the line settings; on failure returns false
+    // and says why in `error` ("permission denied: is the user in the dialout group?").
+    virtual bool open(const std::string& name, const PortSettings& settings, std::string& error) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Bytes that can be read now without waiting.
+    virtual int64_t bytesAvailable() = 0;
+    // Reads up to `max` bytes that are already there; never waits.
+    virtual int64_t read(uint8_t* buffer, int64_t max) = 0;
+    // Queues the bytes for writing; returns the count accepted or -1.
+    virtual int64_t write(const uint8_t* bytes, int64_t count) = 0;
+
+    // Called once when an open device goes away (USB adapter pulled, the
+    // other end of a pseudo-terminal closed, TCP peer gone). The transport is
+    // already closed when this runs.
+    std::function<void(const std::string& why)> onLost;
+};
+
+// Device name for a COM number: COMn on Windows, /dev/ttyS(n-1) on Linux.
+std::string DeviceNameForComNumber(int number);
+// The COM number a device name stands for, or 0 when it is not one.
+int ComNumberForDeviceName(const std::string& name);

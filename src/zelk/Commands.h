@@ -1,0 +1,27 @@
+// Control commands that belong to no window: resets, save configuration,
+// the serial port configuration, and the short requests.
+#pragma once
+#include <cstdint>
+
+#include "platform/SerialTransport.h"
+
+class ZelkLink;
+
+constexpr uint8_t kResetWarm = 0x0E;
+constexpr uint8_t kResetCold = 0x4B;
+constexpr uint8_t kResetFactory = 0x46;
+
+// Baud code of the port configuration command; unknown rates give 7 (9600).
+uint8_t BaudCode(uint32_t baudRate);
+// The 11-byte 0xBC set command for `settings`.
+void BuildPortConfiguration(const PortSettings& settings, uint8_t out[11]);
+
+void SendReset(ZelkLink& link, uint8_t mode);   // 0x1E mode
+void SendHotReset(ZelkLink& link);              // 0x25
+void SendSaveConfiguration(ZelkLink& link);     // 8E-26
+// With `set` false the two-byte request, else the 11-byte command.
+void SendPortConfiguration(ZelkLink& link, const PortSettings& settings, bool set);
+void RequestUtcData(ZelkLink& link);            // 0x38 0x01 0x05 0x00
+void RequestSvEnableState(ZelkLink& link);      // 0x39 0x03 0x00
+void RequestSpectrum(ZelkLink& link);           // 0x3F 0x01 0x1D
+void RequestDiagnostics(ZelkLink& link);        // 0x8E 0xAF 0x00 0x01

@@ -1,0 +1,98 @@
+// The main timer's 100 ms tick, the request set and the status clearing rule.
+#include "zelk/ZelkLink.h"
+
+void ZelkLink::Tick()
+{
+    // 1. Indicators stay lit for one to two ticks after a send or a receipt.
+    if (m_txBlink) {
+        setTx(false);
+        m_txBlink = false;
+    }
+    if (m_rxBlink) {
+        setRx(false);
+        m_rxBlink = false;
+    }
+    if (m_txLit)
+        m_txBlink = true;
+    if (m_rxLit)
+        m_rxBlink = true;
+
+    // 2. Laboratory instrument polls of the data log.
+    if (hooks.instrumentPoll)
+        hooks.instrumentPoll();
+
+    // 3. Count down the hold-off after a reset.
+    if (DispatchHoldOff > 0)
+        --DispatchHoldOff;
+
+    // 4. Drain the MainPort.
+    if (MainPort.open)
+        PollPort(MainPort, m_dispatch, &observers);
+
+    // 5. The 20-tick cycle.
+    if (++m_cycle >= 20)
+        m_cycle = 0;
+    switch (m_cycle) {
+    case 1:
+        runWatchdogs();
+        MainPort.activityA = MainPort.activityB;
+        MainPort.activityB = false;
+        if (!MainPort.activityA)
+            ClearStatusDisplay(false, 10);
+        break;
+    case 4:
+    case 9:
+    case 14:
+    case 19:
+        if (hooks.ageRows)
+            hooks.ageRows();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZelkLink::runWatchdogs()
+{
+    struct { int32_t* counter; int group; } dogs[] = {{&watchdogAB, 1}, {&watchdogAC, 2}, {&watchdog47, 3}};
+    for (auto& d : dogs) {
+        if (*d.counter > 0 && --*d.counter == 0)
+            ClearStatusDisplay(false, d.group);
+    }
+}
+
+void ZelkLink::ClearStatusDisplay(bool hold, int group)
+{
+    if (hold)
+        DispatchHoldOff = 12;
+    if (group == 10) {
+        for (int32_t& e : state.selection.sv)
+            e = 0;
+        state.selection.count = 0;
+    }
+    if (hooks.clearStatus)
+        hooks.clearStatus(group);
+}
+
+void ZelkLink::RequestSet()
+{
+    if (options.autoPoll) {
+        if (!options.pvt) {
+            SendShortPacket(0x24); // satellite selection, answered by 0x6D
+            SendShortPacket(0x27); // signal levels, answered by 0x47
+        }
+        if (options.measurementsVisible) {
+            if (hooks.resetRawMeasurementRequest)
+                hooks.resetRawMeasurementRequest();
+            SendShortPacket(0x3A, 0x00);
+        }
+        if (options.trackingVisible)
+            SendShortPacket(0x3C, 0x00);
+    }
+    if (options.logPpsDiag)
+        SendShortPacket(0x3F, 0x01, 0x09);
+    if (options.logUTCPPSInfo)
+        SendShortPacket(0x38, 0x01, 0x05, 0x00);
+    if (options.autoEph && state.primary.timeOfWeek % 900 == 120 && hooks.startAutoEphemeris)
+        hooks.startAutoEphemeris();
+}

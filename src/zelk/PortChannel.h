@@ -1,0 +1,130 @@
+// One serial port and the state that cuts its byte stream into ZELK packets.
+//
+// Wire framing: DLE (0x10), id, payload with every 0x10 doubled, DLE ETX
+// (0x10 0x03). There is no length and no checksum, so the framer works only
+// from the DLE pairs. All buffers are part of the record: nothing is
+// allocated per byte or per packet.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/SerialTransport.h"
+
+constexpr uint8_t kDLE = 0x10;
+constexpr uint8_t kETX = 0x03;
+constexpr int kReceiveBufferSize = 65536;
+constexpr int kPacketBufferSize = 1024;
+
+struct PortChannel {
+    int32_t readPosition = 0;    // next unframed byte in receiveBuffer
+    int32_t assemblyLength = 0;  // payload bytes collected for the packet being assembled
+    uint32_t bytesPending = 0;   // bytes of the last read not yet framed
+    int32_t packetLength = 0;    // payload length of the packet just completed
+    uint32_t spareCounter = 0;
+    uint8_t spareFlags[2] = {0, 0};
+    bool dleSeen = false;        // previous byte was an unpaired DLE
+    bool open = false;           // senders and the dispatcher do nothing while false
+    bool activityA = false;      // the main timer's copy of B (silence detection)
+    bool activityB = false;      // set by the dispatcher on every accepted packet
+    bool activityC = false;
+    uint32_t spareWord = 0;
+    int32_t portNumber = 0;      // COM number 1...99, 0 when the device has none
+    int32_t packetId = 0;        // id of the packet being assembled / just completed
+    std::string deviceName;      // what was opened: /dev/ttyUSB0, tcp://host:port, a pty
+    SerialTransport* transport = nullptr; // not owned; null while replaying a log
+
+    // Set only on the MainPort while the customer protocol window is visible:
+    // every byte reaches that window's parser as well as the ZELK framer.
+    std::function<void(uint8_t)> byteTap;
+
+    uint8_t receiveBuffer[kReceiveBufferSize];
+    uint8_t packetBuffer[kPacketBufferSize];
+
+    // The payload of the packet just completed.
+    const uint8_t* payload() const { return packetBuffer; }
+};
+
+// Raw-byte observers of a drain, called in this order with every block that
+// one read returned, before framing.
+struct RawBlockObservers {
+    std::function<void(PortChannel&, const uint8_t*, uint32_t)> packetLog;
+    std::function<void(PortChannel&, const uint8_t*, uint32_t)> testCapture;
+    std::function<void(PortChannel&, const uint8_t*, uint32_t)> rawView;
+};
+
+// Clears the framing and activity state of the record (the first step of opening).
+void ResetPortChannel(PortChannel& ch, int portNumber);
+
+// Opens `deviceName` on `transport` with the settings. Returns 0 on success,
+// -1 on failure (with the reason in `error` when given).
+int OpenPortChannel(PortChannel& ch, int portNumber, const std::string& deviceName,
+                    const PortSettings& settings, SerialTransport& transport,
+                    std::string* error = nullptr);
+
+// Closes the port; always returns 0.
+int ClosePortChannel(PortChannel& ch);
+
+// Drains the port once: observers get the block, then every completed
+// packet is handed to `handler`. Returns 0.
+int PollPort(PortChannel& ch, const std::function<void(PortChannel&)>& handler,
+             const RawBlockObservers* observers = nullptr);
+
+// Consumes the next pending byte; returns 1 when it completed a packet.
+inline int FeedFrameByte(PortChannel& ch)
+{
+    const uint8_t b = ch.receiveBuffer[ch.readPosition++];
+    --ch.bytesPending;
+    if (ch.byteTap)
+        ch.byteTap(b);
+
+    // An overlong frame is dropped; framing starts afresh with this byte.
+    if (ch.assemblyLength >= kPacketBufferSize) {
+        ch.assemblyLength = 0;
+        ch.packetId = 0;
+        ch.dleSeen = false;
+    }
+    if (!ch.dleSeen) {
+        if (b == kDLE)
+            ch.dleSeen = true;
+        else
+            ch.packetBuffer[ch.assemblyLength++] = b;
+        return 0;
+    }
+    ch.dleSeen = false;
+    if (b == kDLE) {
+        ch.packetBuffer[ch.assemblyLength++] = kDLE;
+    } else if (b == kETX) {
+        ch.packetLength = ch.assemblyLength;
+        ch.assemblyLength = 0;
+        return 1;
+    } else {
+        // DLE followed by anything else starts a new packet with that id;
+        // whatever was collected is dropped.
+        ch.assemblyLength = 0;
+        ch.packetId = b;
+    }
+    return 0;
+}
+
+// Frames `count` bytes through the channel's receive buffer in blocks, as a
+// drain would, handing each completed packet to `handler`. Used by log
+// replay and by the offline decoder; calls no raw observers.
+template <typename Handler>
+void FeedBytes(PortChannel& ch, const uint8_t* bytes, uint32_t count, Handler&& handler)
+{
+    while (count > 0) {
+        const uint32_t n = count < uint32_t(kReceiveBufferSize) ? count : uint32_t(kReceiveBufferSize);
+        if (bytes != ch.receiveBuffer)
+            std::memcpy(ch.receiveBuffer, bytes, n);
+        ch.readPosition = 0;
+        ch.bytesPending = n;
+        while (ch.bytesPending > 0)
+            if (FeedFrameByte(ch) > 0)
+                handler(ch);
+        ch.readPosition = 0;
+        bytes += n;
+        count -= n;
+    }
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "zelk/PortChannel.h"
+
+namespace {
+struct Delivered {
+    int id;
+    std::vector<uint8_t> payload;
+    bool operator==(const Delivered& o) const { return id == o.id && payload == o.payload; }
+};
+
+std::vector<Delivered> FrameAll(PortChannel& ch, const std::vector<uint8_t>& bytes)
+{
+    std::vector<Delivered> out;
+    FeedBytes(ch, bytes.data(), uint32_t(bytes.size()), [&](PortChannel& c) {
+        out.push_back({c.packetId, std::vector<uint8_t>(c.packetBuffer, c.packetBuffer + c.packetLength)});
+    });
+    return out;
+}
+
+std::vector<uint8_t> Repeat(uint8_t b, size_t n) { return std::vector<uint8_t>(n, b); }
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct FramingCase {
+    const char* name;
+    std::vector<uint8_t> stream;
+    std::vector<Delivered> expected;
+};
+} // namespace
+
+TEST(Framing, Table)
+{
+    const std::vector<FramingCase> cases = {
+        {"stuffed DLE pair becomes one data byte",
+         {0x10, 0x8F, 0xAB, 0x01, 0x10, 0x10, 0x02, 0x10, 0x03},
+         {{0x8F, {0xAB, 0x01, 0x10, 0x02}}}},
+        {"stuffed DLE just before the trailer",
+         {0x10, 0x8E, 0xA5, 0x00, 0x10, 0x10, 0x10, 0x03},
+         {{0x8E, {0xA5, 0x00, 0x10}}}},
+        {"stream that starts mid-packet delivers the tail with id 0",
+         {0x05, 0x06, 0x10, 0x03, 0x10, 0x47, 0x01, 0x10, 0x03},
+         {{0, {0x05, 0x06}}, {0x47, {0x01}}}},
+        {"DLE followed by an id mid-payload restarts the packet",
+         {0x10, 0x6D, 0x01, 0x02, 0x10, 0x47, 0x03, 0x10, 0x03},
+         {{0x47, {0x03}}}},
+        {"bytes between packets carry the previous id",
+         {0x10, 0x47, 0x01, 0x10, 0x03, 0x09, 0x10, 0x03},
+         {{0x47, {0x01}}, {0x47, {0x09}}}},
+        {"packets that run together",
+         {0x10, 0x24, 0x10, 0x03, 0x10, 0x27, 0x10, 0x03},
+         {{0x24, {}}, {0x27, {}}}},
+        {"leading garbage before the first packet",
+         {0xFF, 0x00, 0x10, 0x55, 0x01, 0x02, 0x10, 0x03},
+         {{0x55, {0x01, 0x02}}}},
+        {"1023 payload bytes are delivered",
+         Cat({{0x10, 0x5F}, Repeat(0x22, 1023), {0x10, 0x03}}),
+         {{0x5F, Repeat(0x22, 1023)}}},
+        {"1024 payload bytes are dropped; framing restarts with id 0",
+         Cat({{0x10, 0x5F}, Repeat(0x22, 1024), {0x10, 0x03}, {0x10, 0x47, 0x01, 0x10, 0x03}}),
+         {{0, {}}, {0x47, {0x01}}}},
+        {"an overlong run of data is cut every 1024 bytes",
+         Cat({{0x10, 0x5F}, Repeat(0x22, 2100), {0x10, 0x03}}),
+         {{0, Repeat(0x22, 2100 - 2048)}}},
+    };
+    for (const auto& c : cases) {
+        auto ch = std::make_unique<PortChannel>();
+        EXPECT_EQ(FrameAll(*ch, c.stream), c.expected) << c.name;
+    }
+}
+
+TEST(Framing, PacketSplitAcrossDrainsIsDeliveredOnceOnTheSecond)
+{
+    auto ch = std::make_unique<PortChannel>();
+    EXPECT_TRUE(FrameAll(*ch, {0x10, 0x8F, 0xAC, 0x01, 0x10}).empty());
+    const auto second = FrameAll(*ch, {0x10, 0x02, 0x10, 0x03});
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0], (Delivered{0x8F, {0xAC, 0x01, 0x10, 0x02}}));
+}
+
+TEST(Framing, ByteTapSeesEveryByteBeforeFraming)
+{
+    auto ch = std::make_unique<PortChannel>();
+    std::vector<uint8_t> tapped;
+    ch->byteTap = [&](uint8_t b) { tapped.push_back(b); };
+    const std::vector<uint8_t> stream = {0x10, 0x47, 0x10, 0x10, 0x10, 0x03, 0x7E};
+    EXPECT_EQ(FrameAll(*ch, stream).size(), 1u);
+    EXPECT_EQ(tapped, stream);
+}
