@@ -1,0 +1,122 @@
+#include "app/Widgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextCursor>
+
+TShape::TShape(const QString& objectName, QWidget* parent, Kind kind) : QWidget(parent), m_kind(kind)
+{
+    setObjectName(objectName);
+    setMinimumSize(12, 12);
+}
+
+void TShape::setBrushColor(const QColor& c)
+{
+    if (c == m_color)
+        return;
+    m_color = c;
+    update();
+}
+
+void TShape::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(m_color);
+    const int d = std::min(width(), height()) - 2;
+    const QRect r((width() - d) / 2, (height() - d) / 2, d, d);
+    if (m_kind == Kind::Circle)
+        p.drawEllipse(r);
+    else
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
+void TShape::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit clicked();
+    QWidget::mousePressEvent(e);
+}
+
+TPanel::TPanel(const QString& objectName, QWidget* parent, const QString& text) : QLabel(text, parent)
+{
+    setObjectName(objectName);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAlignment(Qt::AlignCenter);
+    setMargin(1);
+    setAutoFillBackground(true);
+}
+
+void TPanel::setColor(const QColor& c)
+{
+    if (c == m_color)
+        return;
+    m_color = c;
+    QPalette pal = palette();
+    if (c.isValid())
+        pal.setColor(QPalette::Window, c);
+    else
+        pal = QPalette();
+    setPalette(pal);
+}
+
+void TPanel::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit clicked();
+    QLabel::mousePressEvent(e);
+}
+
+void TPanel::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    emit doubleClicked();
+    QLabel::mouseDoubleClickEvent(e);
+}
+
+void SetTag(QWidget* w, int tag) { w->setProperty("tag", tag); }
+
+int Tag(const QWidget* w)
+{
+    const QVariant v = w->property("tag");
+    return v.isValid() ? v.toInt() : 0;
+}
+
+void ClearTaggedWidgets(QWidget* root, int group)
+{
+    auto matches = [group](const QWidget* w) {
+        const int t = Tag(w);
+        return group == 10 ? t > 0 : t == group;
+    };
+    for (TPanel* p : root->findChildren<TPanel*>()) {
+        if (matches(p)) {
+            p->setText("?");
+            p->setColor(Colors::White);
+        }
+    }
+    for (TShape* s : root->findChildren<TShape*>())
+        if (matches(s))
+            s->setBrushColor(Colors::Gray);
+}
+
+QPlainTextEdit* MakeMemo(const QString& objectName, QWidget* parent, int maxLines)
+{
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(objectName);
+    m->setReadOnly(true);
+    m->setMaximumBlockCount(maxLines);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont f("Monospace");
+    f.setStyleHint(QFont::TypeWriter);
+    m->setFont(f);
+    return m;
+}
+
+void AppendToMemo(QPlainTextEdit* memo, const QString& text)
+{
+    QTextCursor c(memo->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+}
