@@ -1,0 +1,72 @@
+// Text forms of received ZELK packets for the offline decoder, the fuzzer
+// and the benchmarks: one JSON object per packet per line, a count per
+// id/sub-code, or one CSV row per supplemental timing report.
+//
+// The writer formats into its own fixed buffer and hands the text to the sink
+// in large blocks; nothing is allocated per packet.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "display/ReceiverState.h"
+
+enum class DecodeFormat : uint8_t { Json, Summary, Csv };
+
+class DecodeWriter {
+public:
+    // Receives the formatted text in blocks; returns false when it could not
+    // take them (the writer then stops producing output and reports failed()).
+    using Sink = std::function<bool(const char* text, size_t length)>;
+
+    DecodeWriter(DecodeFormat format, Sink sink);
+    DecodeWriter(const DecodeWriter&) = delete;
+    DecodeWriter& operator=(const DecodeWriter&) = delete;
+
+    // One received packet: its id and its payload (sub-code included).
+    void packet(int id, const uint8_t* payload, int length);
+    // Ends the output: the summary table is written, everything is flushed.
+    void finish();
+
+    bool failed() const { return m_failed; }
+    uint64_t packets() const { return m_packets; }
+
+    static const char* CsvHeader();
+
+private:
+    void json(int id, const uint8_t* payload, int length);
+    void csv(int id, const uint8_t* payload, int length);
+    void summary();
+    void reserve(size_t n);
+    void flush();
+
+    // Appenders into the buffer; the caller has reserved room.
+    void raw(const char* s, size_t n);
+    void lit(const char* s);
+    void key(const char* name);      // ,"name":
+    void uint(uint64_t v);
+    void sint(int64_t v);
+    void real(float v);
+    void real(double v);
+    void hex2(int v);
+
+    DecodeFormat m_format;
+    Sink m_sink;
+    bool m_failed = false;
+    uint64_t m_packets = 0;
+
+    // Summary: counts per id, and per sub-code for the two ids that have one;
+    // an 0x8E/0x8F packet without payload counts under its bare id.
+    uint64_t m_byId[256] = {};
+    uint64_t m_bySub[2][256] = {};
+
+    // CSV: the time of the latest valid primary timing report.
+    PrimaryTiming m_time;
+    bool m_haveTime = false;
+    bool m_headerDone = false;
+
+    static constexpr size_t kBufferSize = 256 * 1024;
+    static constexpr size_t kMaxRecord = 4096;  // longest line any packet can give, with room to spare
+    size_t m_used = 0;
+    char m_buffer[kBufferSize];
+};

@@ -1,0 +1,123 @@
+// zelk-decode: frames a recorded ZELK byte stream exactly as the monitor
+// does and prints every packet as JSON, a count per id/sub-code or CSV.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "zelk/DecodeOutput.h"
+#include "zelk/PortChannel.h"
+
+namespace {
+const char kUsage[] =
+    "Usage: zelk-decode [--summary | --csv] FILE|-\n"
+    "\n"
+    "Decodes a packet log (the bytes received from the receiver, as read, no\n"
+    "header; '-' reads standard input). The stream is framed exactly as the\n"
+    "monitor frames it: leading garbage, broken and overlong frames are handled\n"
+    "as the monitor handles them, and a packet cut off at the end of the input\n"
+    "is not printed.\n"
+    "\n"
+    "Default output: one JSON object per packet per line.\n"
+    "  every packet  \"id\" (two hex digits), \"sub\" (two hex digits for ids 8E\n"
+    "                and 8F with a payload, else null), \"len\" (payload length,\n"
+    "                sub-code included)\n"
+    "  8F-AB         \"tow\", \"week\", \"utc_offset\", \"timing_flags\", \"second\",\n"
+    "                \"minute\", \"hour\", \"day\", \"month\", \"year\"\n"
+    "  8F-AC         \"receiver_mode\", \"disc_mode\", \"survey_progress\", \"holdover\",\n"
+    "                \"critical_alarms\", \"minor_alarms\", \"gps_status\",\n"
+    "                \"disc_activity\", \"pps_offset_ns\", \"clock_offset_ppb\",\n"
+    "                \"dac_value\", \"dac_voltage\", \"temperature_c\", \"lat_deg\",\n"
+    "                \"lon_deg\", \"alt_m\", \"pps_quant_err_ns\", \"unit_kind\"\n"
+    "  47            \"sats\": [{\"prn\": n, \"level\": x}, ...]\n"
+    "  6D            \"pdop\", \"hdop\", \"vdop\", \"tdop\", \"sats\": [signed PRNs;\n"
+    "                negative = rejected by the integrity check]\n"
+    "A timing report of the wrong length (8F-AB not 17 bytes, 8F-AC not 68)\n"
+    "carries \"error\": \"length\" and no fields. A 47 or 6D shorter than what it\n"
+    "claims is decoded as far as it goes and carries \"error\": \"short\".\n"
+    "Floats print in the shortest form that reads back to the same value; NaN\n"
+    "and infinity print as null.\n"
+    "\n"
+    "--summary  one line per id, or per id and sub-code for 8E/8F, in ascending\n"
+    "           order (\"47 12\", \"8F-AB 107\"; an 8E/8F without payload counts\n"
+    "           under the bare id), then \"total N\".\n"
+    "--csv      a header line, then one row per valid 8F-AC: the GPS week, time\n"
+    "           of week and date-time (YYYY-MM-DDTHH:MM:SS) of the latest valid\n"
+    "           8F-AB (empty before the first one), then the 8F-AC fields in the\n"
+    "           order of the JSON keys. NaN and infinity give empty fields.\n"
+    "--help     this text.\n"
+    "\n"
+    "Exit status: 0 when the input was read to its end, 2 when it could not be\n"
+    "opened or read, the output could not be written, or the arguments are wrong.\n";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "zelk-decode: %s\n", message.c_str());
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    DecodeFormat format = DecodeFormat::Json;
+    const char* path = nullptr;
+    bool formatSet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--summary" || a == "--csv") {
+            const DecodeFormat f = a == "--summary" ? DecodeFormat::Summary : DecodeFormat::Csv;
+            if (formatSet && f != format)
+                return Fail("--summary and --csv exclude each other (see --help)");
+            format = f;
+            formatSet = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Fail("unknown option " + a + " (see --help)");
+        } else if (path) {
+            return Fail("one input only (see --help)");
+        } else {
+            path = argv[i];
+        }
+    }
+    if (!path)
+        return Fail("no input given (see --help)");
+
+    const bool fromStdin = std::strcmp(path, "-") == 0;
+    std::FILE* in = fromStdin ? stdin : std::fopen(path, "rb");
+    if (!in)
+        return Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    const char* name = fromStdin ? "standard input" : path;
+
+    auto writer = std::make_unique<DecodeWriter>(format, [](const char* text, size_t n) {
+        return std::fwrite(text, 1, n, stdout) == n;
+    });
+    auto channel = std::make_unique<PortChannel>();
+    ResetPortChannel(*channel, 0);
+
+    // Blocks are read straight into the channel's receive buffer, as a drain would.
+    int rc = 0;
+    for (;;) {
+        const size_t n = std::fread(channel->receiveBuffer, 1, kReceiveBufferSize, in);
+        if (n > 0)
+            FeedBytes(*channel, channel->receiveBuffer, uint32_t(n), [&](PortChannel& ch) {
+                writer->packet(ch.packetId, ch.packetBuffer, ch.packetLength);
+            });
+        if (n < size_t(kReceiveBufferSize)) {
+            if (std::ferror(in))
+                rc = Fail(std::string("cannot read ") + name + ": " + std::strerror(errno));
+            break;
+        }
+        if (writer->failed())
+            break;
+    }
+    writer->finish();
+    if (!fromStdin)
+        std::fclose(in);
+    if (writer->failed() || std::fflush(stdout) != 0)
+        return Fail("cannot write the output");
+    return rc;
+}
