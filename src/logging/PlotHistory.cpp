@@ -1,0 +1,204 @@
+#include "logging/PlotHistory.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "platform/Text.h"
+
+float SampleValue(const PlotSample& s, PlotQuantity q)
+{
+    switch (q) {
+    case PlotQuantity::Pps: return s.pps;
+    case PlotQuantity::Freq: return s.freq;
+    case PlotQuantity::Dac: return s.dac;
+    case PlotQuantity::Temp: return s.temp;
+    }
+    return 0;
+}
+
+PlotHistory::PlotHistory(size_t capacity) : m_ring(capacity > 0 ? capacity : 1) {}
+
+void PlotHistory::push(const PlotSample& sample)
+{
+    const size_t cap = m_ring.size();
+    if (m_size < cap) {
+        m_ring[(m_head + m_size) % cap] = sample;
+        ++m_size;
+    } else {
+        m_ring[m_head] = sample;
+        m_head = (m_head + 1) % cap;
+    }
+}
+
+void PlotHistory::clear()
+{
+    m_head = 0;
+    m_size = 0;
+}
+
+bool PlotHistory::timeBounds(int64_t& earliest, int64_t& latest) const
+{
+    if (m_size == 0)
+        return false;
+    earliest = latest = at(0).timeMs;
+    for (size_t i = 1; i < m_size; ++i) {
+        const int64_t t = at(i).timeMs;
+        if (t < earliest)
+            earliest = t;
+        if (t > latest)
+            latest = t;
+    }
+    return true;
+}
+
+void PlotHistory::decimate(int64_t t0, int64_t t1, int buckets, PlotTraces& out) const
+{
+    for (int q = 0; q < kPlotQuantities; ++q) {
+        out.points[q].clear();
+        out.hasValues[q] = false;
+        out.minValue[q] = out.maxValue[q] = 0;
+    }
+    out.samplesInRange = 0;
+    if (t1 < t0 || m_size == 0)
+        return;
+    if (buckets < 1)
+        buckets = 1;
+    m_buckets.resize(size_t(buckets));
+    for (auto& b : m_buckets)
+        b.used.fill(false);
+
+    // Spans and offsets in double: the range comes from the caller and may be
+    // wider than int64 differences allow.
+    const double span = double(t1) - double(t0);
+    const double perMs = span > 0 ? double(buckets) / span : 0;
+    const size_t cap = m_ring.size();
+    for (size_t i = 0, k = m_head; i < m_size; ++i, k = (k + 1 == cap ? 0 : k + 1)) {
+        const PlotSample& s = m_ring[k];
+        if (s.timeMs < t0 || s.timeMs > t1)
+            continue;
+        ++out.samplesInRange;
+        int bi = int((double(s.timeMs) - double(t0)) * perMs);
+        if (bi >= buckets)
+            bi = buckets - 1;
+        Bucket& b = m_buckets[size_t(bi)];
+        const float v[kPlotQuantities] = {s.pps, s.freq, s.dac, s.temp};
+        for (int q = 0; q < kPlotQuantities; ++q) {
+            if (!std::isfinite(v[q]))
+                continue;
+            if (!b.used[q]) {
+                b.used[q] = true;
+                b.lo[q] = b.hi[q] = v[q];
+                b.tLo[q] = b.tHi[q] = s.timeMs;
+                continue;
+            }
+            if (v[q] < b.lo[q] || (v[q] == b.lo[q] && s.timeMs < b.tLo[q])) {
+                b.lo[q] = v[q];
+                b.tLo[q] = s.timeMs;
+            }
+            if (v[q] > b.hi[q] || (v[q] == b.hi[q] && s.timeMs < b.tHi[q])) {
+                b.hi[q] = v[q];
+                b.tHi[q] = s.timeMs;
+            }
+        }
+    }
+
+    for (int q = 0; q < kPlotQuantities; ++q) {
+        auto& pts = out.points[q];
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (const Bucket& b : m_buckets) {
+            if (!b.used[q])
+                continue;
+            if (!any || b.lo[q] < lo)
+                lo = b.lo[q];
+            if (!any || b.hi[q] > hi)
+                hi = b.hi[q];
+            any = true;
+            const PlotPoint pLo{double(b.tLo[q]), double(b.lo[q])};
+            const PlotPoint pHi{double(b.tHi[q]), double(b.hi[q])};
+            if (b.tLo[q] == b.tHi[q] && b.lo[q] == b.hi[q]) {
+                pts.push_back(pLo);
+            } else if (b.tLo[q] <= b.tHi[q]) {
+                pts.push_back(pLo);
+                pts.push_back(pHi);
+            } else {
+                pts.push_back(pHi);
+                pts.push_back(pLo);
+            }
+        }
+        out.hasValues[q] = any;
+        out.minValue[q] = lo;
+        out.maxValue[q] = hi;
+    }
+}
+
+void FormatUtcMs(int64_t ms, char* out, size_t size)
+{
+    using namespace std::chrono;
+    const sys_time<milliseconds> tp{milliseconds{ms}};
+    const auto day = floor<days>(tp);
+    const year_month_day ymd{day};
+    const hh_mm_ss<milliseconds> tod{tp - day};
+    std::snprintf(out, size, "%04d-%02u-%02u %02d:%02d:%02d.%03d", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(tod.hours().count()), int(tod.minutes().count()),
+                  int(tod.seconds().count()), int(tod.subseconds().count()));
+}
+
+size_t PlotHistory::exportCsv(std::ostream& os, int64_t t0, int64_t t1) const
+{
+    os << "Time (UTC),PPS Offset (ns),Frequency Offset (ppb),DAC Voltage (V),Temperature (deg C)\r\n";
+    size_t rows = 0;
+    char when[40];
+    for (size_t i = 0; i < m_size; ++i) {
+        const PlotSample& s = at(i);
+        if (s.timeMs < t0 || s.timeMs > t1)
+            continue;
+        FormatUtcMs(s.timeMs, when, sizeof when);
+        os << when << ',' << Fmt("%.7g,%.7g,%.7g,%.7g", double(s.pps), double(s.freq), double(s.dac), double(s.temp))
+           << "\r\n";
+        ++rows;
+    }
+    return rows;
+}
+
+namespace {
+constexpr int64_t kGpsEpochUnixSeconds = 315964800;   // 1980-01-06 00:00:00 UTC
+constexpr uint8_t kFlagTimeNotSet = 0x04;
+constexpr uint8_t kFlagNoUtcInfo = 0x08;
+} // namespace
+
+bool PrimaryTimingUtcMs(const PrimaryTiming& p, int64_t& ms)
+{
+    if (p.week == 0 || (p.timingFlags & kFlagTimeNotSet))
+        return false;
+    int64_t seconds = kGpsEpochUnixSeconds + int64_t(p.week) * 604800 + int64_t(p.timeOfWeek);
+    if (!(p.timingFlags & kFlagNoUtcInfo))
+        seconds -= p.utcOffset;
+    ms = seconds * 1000;
+    return true;
+}
+
+void PlotSampleClock::primaryTiming(const PrimaryTiming& primary, int64_t wallMs)
+{
+    int64_t ms;
+    if (!PrimaryTimingUtcMs(primary, ms))
+        return;
+    m_have = true;
+    m_fresh = true;
+    m_gpsMs = ms;
+    m_wallAtGps = wallMs;
+}
+
+int64_t PlotSampleClock::sampleTime(int64_t wallMs)
+{
+    if (!m_have)
+        return wallMs;
+    if (m_fresh) {
+        m_fresh = false;
+        return m_gpsMs;
+    }
+    const int64_t elapsed = wallMs - m_wallAtGps;
+    return m_gpsMs + (elapsed > 0 ? elapsed : 0);
+}

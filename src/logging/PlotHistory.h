@@ -1,0 +1,109 @@
+// Rolling history of the receiver's disciplining quantities for the live
+// plots: a ring of fixed capacity (allocated once), min/max decimation for
+// drawing, and CSV export of a time range. Plain C++.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "display/ReceiverState.h"
+
+// One second of receiver state. Times are milliseconds since
+// 1970-01-01 00:00:00 UTC, the x values of the plots.
+struct PlotSample {
+    int64_t timeMs = 0;
+    float pps = 0;    // PPS offset, ns
+    float freq = 0;   // frequency (clock) offset, ppb
+    float dac = 0;    // DAC voltage, V
+    float temp = 0;   // temperature, deg C
+};
+
+enum class PlotQuantity : uint8_t { Pps, Freq, Dac, Temp };
+constexpr int kPlotQuantities = 4;
+
+float SampleValue(const PlotSample& s, PlotQuantity q);
+
+struct PlotPoint {
+    double x = 0;   // ms since 1970 UTC
+    double y = 0;
+};
+
+// Decimated traces of a time range: per quantity the points to draw (time
+// ordered) and the extremes of the finite values in the range.
+struct PlotTraces {
+    std::array<std::vector<PlotPoint>, kPlotQuantities> points;
+    std::array<double, kPlotQuantities> minValue{};
+    std::array<double, kPlotQuantities> maxValue{};
+    std::array<bool, kPlotQuantities> hasValues{};
+    size_t samplesInRange = 0;
+};
+
+class PlotHistory {
+public:
+    static constexpr size_t kDefaultCapacity = 86400;   // 24 h at one sample a second
+
+    explicit PlotHistory(size_t capacity = kDefaultCapacity);
+
+    // Adds a sample; when full, the oldest one is overwritten.
+    void push(const PlotSample& sample);
+    void clear();
+
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_ring.size(); }
+    bool empty() const { return m_size == 0; }
+    // 0 is the oldest sample kept, size()-1 the newest.
+    const PlotSample& at(size_t i) const { return m_ring[(m_head + i) % m_ring.size()]; }
+    const PlotSample& newest() const { return at(m_size - 1); }
+
+    // Earliest and latest time held. Times need not arrive in order (a log
+    // replayed after live data, a receiver that changes its time), so these
+    // are searched rather than taken from the ends. False when empty.
+    bool timeBounds(int64_t& earliest, int64_t& latest) const;
+
+    // Reduces the samples with t0 <= time <= t1 to at most two points per
+    // bucket and quantity (the minimum and the maximum, in time order), the
+    // range split into `buckets` equal columns. Non-finite values are not
+    // drawn. Reuses the vectors of `out`.
+    void decimate(int64_t t0, int64_t t1, int buckets, PlotTraces& out) const;
+
+    // Writes a header and one row per sample with t0 <= time <= t1, oldest
+    // first; the number of rows.
+    size_t exportCsv(std::ostream& os, int64_t t0, int64_t t1) const;
+
+private:
+    struct Bucket {
+        std::array<float, kPlotQuantities> lo, hi;
+        std::array<int64_t, kPlotQuantities> tLo, tHi;
+        std::array<bool, kPlotQuantities> used;
+    };
+    std::vector<PlotSample> m_ring;
+    size_t m_head = 0;   // index of the oldest sample
+    size_t m_size = 0;
+    mutable std::vector<Bucket> m_buckets;
+};
+
+// "2026-12-30 04:25:09.000" of a time in ms since 1970 UTC.
+void FormatUtcMs(int64_t ms, char* out, size_t size);
+
+// UTC time of an 8F-AB in ms since 1970, from GPS week and time of week less
+// the UTC offset (the offset only when the receiver has UTC information).
+// False while the receiver has no time (week 0 or the time-not-set flag).
+bool PrimaryTimingUtcMs(const PrimaryTiming& primary, int64_t& ms);
+
+// Times each 8F-AC sample: by the 8F-AB received since the previous sample;
+// when none came, by the last good 8F-AB carried forward by the wall clock;
+// before any good 8F-AB, by the wall clock itself.
+class PlotSampleClock {
+public:
+    void primaryTiming(const PrimaryTiming& primary, int64_t wallMs);
+    int64_t sampleTime(int64_t wallMs);
+    void reset() { *this = PlotSampleClock(); }
+
+private:
+    bool m_have = false;
+    bool m_fresh = false;
+    int64_t m_gpsMs = 0;
+    int64_t m_wallAtGps = 0;
+};
