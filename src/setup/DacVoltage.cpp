@@ -1,0 +1,108 @@
+#include "setup/DacVoltage.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/Text.h"
+#include "setup/DiscPackets.h"
+#include "zelk/ZelkLink.h"
+
+TForm_DacVoltage::TForm_DacVoltage(ZelkLink& link, bool developerMode, QWidget* parent)
+    : SetupDialog("Form_DacVoltage", "Set Control Voltage", parent), m_link(link)
+{
+    QGroupBox* group = MakeGroup("GroupBox_DacVoltage", "Oscillator Control Voltage",
+                                 "Oscillator Control Voltage: Packet 8E/8F-A0");
+    auto* grid = new QGridLayout(group);
+    m_label = new QLabel("Voltage (Volts)");
+    m_label->setObjectName("Label_DAC");
+    // Wide enough for the longest of the three captions, so the box does not move.
+    m_label->setMinimumWidth(m_label->fontMetrics().horizontalAdvance("DAC Value (Decimal)") + 4);
+    m_dac = MakeEdit("Edit_DAC", "0", 120);
+    m_dac->installEventFilter(this);
+    m_volts = MakeRadio("RadioButton_Volts", "Set by Voltage (Volts)", true);
+    m_hex = MakeRadio("RadioButton_Hex", "Set by DAC Value (hex)");
+    m_dec = MakeRadio("RadioButton_Dec", "Set by DAC Value (decimal)");
+    grid->addWidget(m_label, 0, 0);
+    grid->addWidget(m_dac, 0, 1, Qt::AlignLeft);
+    grid->addWidget(m_volts, 1, 0, 1, 2);
+    grid->addWidget(m_hex, 2, 0, 1, 2);
+    grid->addWidget(m_dec, 3, 0, 1, 2);
+
+    QPushButton* disable = MakeButton("Button_DisableDisc", "Disable Disc");
+    QPushButton* enable = MakeButton("Button_EnableDisc", "Enable Disc");
+    QPushButton* set = MakeButton("Button_SetVoltage", "Set Voltage");
+    SetHint(disable, "Disable Disciplining: Packet 8E-A3");
+    SetHint(enable, "Enable Disciplining: Packet 8E-A3");
+    SetHint(set, "Disciplining must be disabled before you can set the control voltage");
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(disable);
+    buttons->addWidget(enable);
+    buttons->addWidget(set);
+    buttons->addStretch(1);
+    buttons->addWidget(MakeCloseButton(this));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(group);
+    top->addLayout(buttons);
+    finish(top);
+
+    connect(set, &QPushButton::clicked, this, &TForm_DacVoltage::Button_SetVoltageClick);
+    connect(disable, &QPushButton::clicked, this, &TForm_DacVoltage::Button_DisableDiscClick);
+    connect(enable, &QPushButton::clicked, this, &TForm_DacVoltage::Button_EnableDiscClick);
+    for (QRadioButton* r : {m_volts, m_hex, m_dec})
+        connect(r, &QRadioButton::toggled, this, &TForm_DacVoltage::RadioButtonClick);
+    (void)developerMode;
+}
+
+void TForm_DacVoltage::RadioButtonClick()
+{
+    m_label->setText(m_volts->isChecked() ? "Voltage (Volts)"
+                     : m_hex->isChecked() ? "DAC Value (Hex)"
+                                          : "DAC Value (Decimal)");
+}
+
+void TForm_DacVoltage::Button_SetVoltageClick()
+{
+    const std::string text = m_dac->text().toStdString();
+    if (m_volts->isChecked())
+        SendDacVoltage(m_link, ScanFloat(text));
+    else
+        SendDacValue(m_link, m_hex->isChecked() ? ScanHex(text) : ScanULong(text));
+}
+
+void TForm_DacVoltage::Button_DisableDiscClick() { SendDiscCommand(m_link, DiscCommand::Disable); }
+void TForm_DacVoltage::Button_EnableDiscClick() { SendDiscCommand(m_link, DiscCommand::Enable); }
+
+void TForm_DacVoltage::FormShow()
+{
+    m_dac->setFocus();
+    m_dac->selectAll();
+}
+
+void TForm_DacVoltage::showEvent(QShowEvent* e)
+{
+    SetupDialog::showEvent(e);
+    FormShow();
+}
+
+// Enter in the box sets the value and selects the text, so the next value
+// can be typed over it (Edit_DACKeyPress).
+bool TForm_DacVoltage::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_dac && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Button_SetVoltageClick();
+            m_dac->selectAll();
+            return true;
+        }
+    }
+    return SetupDialog::eventFilter(watched, e);
+}

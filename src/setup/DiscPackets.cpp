@@ -1,0 +1,84 @@
+#include "setup/DiscPackets.h"
+
+#include "zelk/ZelkLink.h"
+
+void SendDiscCommand(ZelkLink& link, DiscCommand code) { link.SendShortPacket(0x8E, 0xA3, uint8_t(code)); }
+
+int DiscValueCount(int format)
+{
+    static const int kCounts[kDiscFormatCount] = {2, 3, 2, 1, 2};
+    return (format >= 0 && format < kDiscFormatCount) ? kCounts[format] : 0;
+}
+
+int BuildDiscParams(const DiscParams& d, std::array<uint8_t, kDiscParamsMaxLength>& out)
+{
+    const int n = DiscValueCount(d.format);
+    if (n == 0)
+        return 0;
+    out.fill(0);
+    out[0] = 0x8E;
+    out[1] = 0xA8;
+    out[2] = d.format;
+    for (int i = 0; i < n; ++i)
+        PutSingle(d.values[i], &out[size_t(3 + 4 * i)]);
+    return 3 + 4 * n;
+}
+
+void SendDiscParams(ZelkLink& link, const DiscParams& d)
+{
+    std::array<uint8_t, kDiscParamsMaxLength> pkt;
+    if (const int n = BuildDiscParams(d, pkt))
+        link.SendMainPacket(n, pkt.data());
+}
+
+void RequestDiscParams(ZelkLink& link, uint8_t format) { link.SendShortPacket(0x8E, 0xA8, format); }
+
+void RequestDiscParams(ZelkLink& link)
+{
+    for (uint8_t f = 0; f < kDiscFormatCount; ++f)
+        RequestDiscParams(link, f);
+}
+
+bool DecodeDiscParams(const PayloadView& p, DiscParams& out)
+{
+    if (!p.has(1, 1))
+        return false;
+    const int format = p.u8(1);
+    const int n = DiscValueCount(format);
+    if (n == 0 || !p.has(2, 4 * n))
+        return false;
+    out.format = uint8_t(format);
+    for (int i = 0; i < 3; ++i)
+        out.values[i] = i < n ? p.single(2 + 4 * i) : 0.0f;
+    return true;
+}
+
+void BuildDacVoltage(float volts, std::array<uint8_t, kDacLength>& out)
+{
+    out[0] = 0x8E;
+    out[1] = 0xA0;
+    out[2] = 0;
+    PutSingle(volts, &out[3]);
+}
+
+void BuildDacValue(uint32_t value, std::array<uint8_t, kDacLength>& out)
+{
+    out[0] = 0x8E;
+    out[1] = 0xA0;
+    out[2] = 1;
+    PutU32(value, &out[3]);
+}
+
+void SendDacVoltage(ZelkLink& link, float volts)
+{
+    std::array<uint8_t, kDacLength> pkt;
+    BuildDacVoltage(volts, pkt);
+    link.SendMainPacket(kDacLength, pkt.data());
+}
+
+void SendDacValue(ZelkLink& link, uint32_t value)
+{
+    std::array<uint8_t, kDacLength> pkt;
+    BuildDacValue(value, pkt);
+    link.SendMainPacket(kDacLength, pkt.data());
+}

@@ -1,0 +1,80 @@
+#include "setup/Position.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "display/TimingPackets.h"
+#include "platform/Text.h"
+#include "zelk/ZelkLink.h"
+
+TForm_Position::TForm_Position(ZelkLink& link, bool developerMode, QWidget* parent)
+    : SetupDialog("Form_Position", "Position", parent), m_link(link)
+{
+    QGroupBox* group = MakeGroup("GroupBox_Position", "Accurate Position (Decimal Degrees)", "Accurate Position: Packet 32");
+    auto* grid = new QGridLayout(group);
+    auto addRow = [&](int row, const char* name, const char* label, const char* unit, const char* sense) {
+        QLineEdit* e = MakeEdit(name, QString(), 140);
+        grid->addWidget(new QLabel(label), row, 0);
+        grid->addWidget(e, row, 1);
+        grid->addWidget(new QLabel(unit), row, 2);
+        if (sense)
+            grid->addWidget(new QLabel(sense), row, 3);
+        return e;
+    };
+    m_lat = addRow(0, "Edit_LatDec", "Latitude", "degrees", "(+N, -S)");
+    m_lon = addRow(1, "Edit_LonDec", "Longitude", "degrees", "(+E, -W)");
+    m_alt = addRow(2, "Edit_Alt", "Altitude", "meters", nullptr);
+    m_double = MakeCheck("CheckBox_DblPrec", "Double Precision", true);
+    grid->addWidget(m_double, 3, 1, 1, 2);
+    QPushButton* set = MakeButton("Button_Position", "Set Accurate Position");
+    grid->addWidget(set, 3, 3, Qt::AlignRight);
+    grid->setColumnStretch(3, 1);
+
+    QPushButton* save = MakeButton("Button_SavePos", "Save Pos");
+    QPushButton* del = MakeButton("Button_DelPos", "Delete  Pos");
+    SetHint(save, "Packet 8E-A6");
+    SetHint(del, "Packet 8E-A6");
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(save);
+    bottom->addWidget(del);
+    bottom->addStretch(1);
+    bottom->addWidget(MakeCloseButton(this));
+    auto* top = new QVBoxLayout;
+    top->addWidget(group);
+    top->addLayout(bottom);
+    finish(top);
+
+    connect(set, &QPushButton::clicked, this, &TForm_Position::Button_PositionClick);
+    connect(save, &QPushButton::clicked, this, &TForm_Position::Button_SavePosClick);
+    connect(del, &QPushButton::clicked, this, &TForm_Position::Button_DelPosClick);
+    (void)developerMode;
+}
+
+void TForm_Position::Button_PositionClick()
+{
+    AccuratePosition pos;
+    pos.latitude = ScanDouble(m_lat->text().toStdString()) * kDegToRad;
+    pos.longitude = ScanDouble(m_lon->text().toStdString()) * kDegToRad;
+    pos.altitude = ScanDouble(m_alt->text().toStdString());
+    pos.doublePrecision = m_double->isChecked();
+    SendAccuratePosition(m_link, m_link.MainPort, pos);
+}
+
+void TForm_Position::Button_SavePosClick() { SendPositionCommand(m_link, kPosSave); }
+void TForm_Position::Button_DelPosClick() { SendPositionCommand(m_link, kPosDelete); }
+
+void TForm_Position::FormActivate() { m_lat->setFocus(); }
+
+void TForm_Position::changeEvent(QEvent* e)
+{
+    SetupDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}

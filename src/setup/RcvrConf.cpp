@@ -1,0 +1,152 @@
+#include "setup/RcvrConf.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "display/TimingPackets.h"
+#include "platform/Text.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+const char* const kListNames[3] = {"ComboBox_RMode", "ComboBox_DCode", "ComboBox_FMode"};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QLineEdit* e) { return e->text().toStdString(); }
+} // namespace
+
+TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* parent)
+    : SetupDialog("Form_RcvrConf", "Receiver Configuration", parent), m_link(link)
+{
+    QGroupBox* group = MakeGroup("GroupBox_RcvrConf", "Receiver Configuration", "Receiver Configuration: Packet BB");
+    auto* grid = new QGridLayout(group);
+    int row = 0;
+    for (int i = 0; i < 3; ++i) {
+        const CodeList& list = ConfigCodeList(ConfigList(i));
+        auto* box = new QComboBox;
+        box->setObjectName(kListNames[i]);
+        for (int k = 0; k < list.count; ++k)
+            box->addItem(list.items[k]);
+        box->setCurrentIndex(-1);   // nothing known until the first report
+        box->setMinimumWidth(170);
+        m_lists[i] = box;
+        grid->addWidget(new QLabel(list.label), row, 0);
+        grid->addWidget(box, row++, 1);
+    }
+    auto addEdit = [&](const char* name, const char* label) {
+        QLineEdit* e = MakeEdit(name, QString(), 90);
+        grid->addWidget(new QLabel(label), row, 0);
+        grid->addWidget(e, row++, 1, Qt::AlignLeft);
+        return e;
+    };
+    m_eMask = addEdit("Edit_EMask", "Elevation Mask (degrees)");
+    m_sMask = addEdit("Edit_SMask", "Signal Level Mask (AMU)");
+    m_pMask = addEdit("Edit_PMask", "DOP Mask");
+    m_pSwitch = addEdit("Edit_PSwitch", "DOP Switch");
+    QPushButton* setRcvr = MakeButton("Button_SetRcvr", "Set Receiver");
+    grid->addWidget(setRcvr, row++, 1, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+
+    auto* svRow = new QHBoxLayout;
+    auto* svLabel = new QLabel("Single Sat SV");
+    m_setSv = MakeEdit("Edit_SetSV", "0", 50);
+    QPushButton* setSv = MakeButton("Button_SetSV", "Set SV");
+    for (QWidget* w : {static_cast<QWidget*>(svLabel), static_cast<QWidget*>(m_setSv), static_cast<QWidget*>(setSv)})
+        SetHint(w, "Packet 34");
+    svRow->addWidget(svLabel);
+    svRow->addWidget(m_setSv);
+    svRow->addWidget(setSv);
+    svRow->addStretch(1);
+
+    m_status = new QLabel;
+    m_status->setObjectName("Label_Status");
+    m_status->setWordWrap(true);
+    m_status->setFrameShape(QFrame::StyledPanel);
+    m_status->setFrameShadow(QFrame::Sunken);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(svRow, 1);
+    bottom->addWidget(MakeCloseButton(this));
+
+    auto* top = new QVBoxLayout;
+    top->addWidget(group);
+    top->addLayout(bottom);
+    top->addWidget(m_status);
+    finish(top);
+    // The status line never changes the window's size.
+    m_status->setFixedWidth(group->sizeHint().width());
+    m_status->setFixedHeight(2 * fontMetrics().lineSpacing() + 8);
+
+    connect(setRcvr, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetRcvrClick);
+    connect(setSv, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetSVClick);
+
+    m_link.SetRoute(Route::ReceiverConfig, [this](const ZelkPacket& pkt) {
+        ReceiverConfig cfg;
+        if (DecodeReceiverConfig(pkt.payload, cfg))
+            showConfig(cfg);
+    });
+    (void)developerMode;
+}
+
+TForm_RcvrConf::~TForm_RcvrConf() { m_link.SetRoute(Route::ReceiverConfig, nullptr); }
+
+void TForm_RcvrConf::showConfig(const ReceiverConfig& cfg)
+{
+    const int codes[3] = {cfg.receiverMode, cfg.dynamicsCode, cfg.foliageMode};
+    std::string unknown;
+    for (int i = 0; i < 3; ++i) {
+        const CodeList& list = ConfigCodeList(ConfigList(i));
+        m_received[i] = codes[i];
+        const int index = CodeIndex(list, codes[i]);
+        m_lists[i]->setCurrentIndex(index);
+        if (index < 0)
+            unknown += (unknown.empty() ? "" : ", ") + Fmt("%s %d", list.label, codes[i]);
+    }
+    m_eMask->setText(Q(Fmt("%0.0f", double(cfg.elevationMask) * kRadToDeg)));
+    m_sMask->setText(Q(Fmt("%0.1f", double(cfg.signalMask))));
+    m_pMask->setText(Q(Fmt("%0.0f", double(cfg.dopMask))));
+    m_pSwitch->setText(Q(Fmt("%0.0f", double(cfg.dopSwitch))));
+    m_status->setText(unknown.empty() ? QString("Configuration received")
+                                      : Q("Configuration received; code not in the list: " + unknown));
+}
+
+void TForm_RcvrConf::Button_SetRcvrClick()
+{
+    ConfigListState lists[3];
+    for (int i = 0; i < 3; ++i)
+        lists[i] = {m_lists[i]->currentIndex(), m_received[i]};
+    uint8_t codes[3];
+    std::string status;
+    const bool ok = ResolveConfigCodes(lists, codes, status);
+    // The transmit path drops packets for a closed port without a word, so
+    // the status line must not claim a send that did not happen.
+    if (ok && !m_link.MainPort.open) {
+        m_status->setText("Not sent: no port is open");
+        return;
+    }
+    m_status->setText(Q(status));
+    if (!ok)
+        return;
+    ReceiverConfig cfg;
+    cfg.receiverMode = codes[0];
+    cfg.dynamicsCode = codes[1];
+    cfg.foliageMode = codes[2];
+    cfg.elevationMask = float(double(ScanFloat(S(m_eMask))) * kDegToRad);
+    cfg.signalMask = ScanFloat(S(m_sMask));
+    cfg.dopMask = ScanFloat(S(m_pMask));
+    cfg.dopSwitch = ScanFloat(S(m_pSwitch));
+    SendReceiverConfig(m_link, cfg);
+}
+
+void TForm_RcvrConf::Button_SetSVClick()
+{
+    int32_t prn = -1;
+    if (ScanIntStrict(S(m_setSv), prn))
+        SendSingleSatellite(m_link, prn);
+}

@@ -1,0 +1,104 @@
+#include "setup/SetupDialog.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+SetupDialog::SetupDialog(const QString& objectName, const QString& caption, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+void SetupDialog::finish(QLayout* layout)
+{
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setLayout(layout);
+}
+
+void SetupDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_placed)
+        return;
+    m_placed = true;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void SetHint(QWidget* w, const QString& hint)
+{
+    w->setToolTip(hint);
+    w->setStatusTip(hint);
+}
+
+QLineEdit* MakeEdit(const QString& objectName, const QString& text, int width)
+{
+    auto* e = new QLineEdit(text);
+    e->setObjectName(objectName);
+    e->setFixedWidth(width);
+    return e;
+}
+
+QPushButton* MakeButton(const QString& objectName, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QRadioButton* MakeRadio(const QString& objectName, const QString& caption, bool checked)
+{
+    auto* r = new QRadioButton(caption);
+    r->setObjectName(objectName);
+    r->setChecked(checked);
+    return r;
+}
+
+QCheckBox* MakeCheck(const QString& objectName, const QString& caption, bool checked)
+{
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(objectName);
+    c->setChecked(checked);
+    return c;
+}
+
+QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QString& hint)
+{
+    auto* g = new QGroupBox(caption);
+    g->setObjectName(objectName);
+    if (!hint.isEmpty())
+        SetHint(g, hint);
+    return g;
+}
+
+QPushButton* MakeCloseButton(QDialog* dialog)
+{
+    QPushButton* b = MakeButton("Button_Close", "Close");
+    QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::close);
+    return b;
+}
+
+QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons)
+{
+    QGroupBox* g = MakeGroup(objectName, caption);
+    auto* v = new QVBoxLayout(g);
+    for (QRadioButton* r : buttons)
+        v->addWidget(r);
+    v->addStretch(1);
+    return g;
+}

@@ -1,0 +1,41 @@
+// What the receiver setup windows share: a modeless dialog of fixed size,
+// centred on the screen when first shown, and small builders for its
+// labelled controls.
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <initializer_list>
+
+class QCheckBox;
+class QGroupBox;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+class SetupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SetupDialog(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
+
+protected:
+    // Installs the dialog's layout and fixes the window to its size.
+    void finish(QLayout* layout);
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool m_placed = false;
+};
+
+// Hints are tool tips and status tips.
+void SetHint(QWidget* w, const QString& hint);
+QLineEdit* MakeEdit(const QString& objectName, const QString& text = QString(), int width = 90);
+QPushButton* MakeButton(const QString& objectName, const QString& caption);
+QRadioButton* MakeRadio(const QString& objectName, const QString& caption, bool checked = false);
+QCheckBox* MakeCheck(const QString& objectName, const QString& caption, bool checked = false);
+QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QString& hint = QString());
+// The common Close button (Button_Close) wired to close the dialog.
+QPushButton* MakeCloseButton(QDialog* dialog);
+// A group box holding two or three exclusive radio buttons in a column.
+QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons);

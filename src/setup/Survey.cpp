@@ -1,0 +1,66 @@
+#include "setup/Survey.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/Text.h"
+#include "zelk/ZelkLink.h"
+
+TForm_Survey::TForm_Survey(ZelkLink& link, bool developerMode, QWidget* parent)
+    : SetupDialog("Form_Survey", "Self-Survey Parameters", parent), m_link(link)
+{
+    QGroupBox* group = MakeGroup("GroupBox_Survey", "Self-Survey Parameters", "Self-Survey Parameters: Packet 8E-A9");
+    auto* grid = new QGridLayout(group);
+    m_enable = MakeRadio("RadioButton_Enable", "Enable", true);
+    m_disable = MakeRadio("RadioButton_Disable", "Disable");
+    m_save = MakeRadio("RadioButton_Save", "Save", true);
+    m_noSave = MakeRadio("RadioButton_NoSave", "Don't Save");
+    grid->addWidget(RadioGroup("GroupBox_SurveyEnable", "Self-Survey Enable", {m_enable, m_disable}), 0, 0, 1, 3);
+    grid->addWidget(RadioGroup("GroupBox_SavePos", "Save Position Flag", {m_save, m_noSave}), 0, 3, 1, 2);
+    m_length = MakeEdit("Edit_Survey", QString(), 90);
+    grid->addWidget(new QLabel("Survey Length"), 1, 0);
+    grid->addWidget(m_length, 1, 1);
+    grid->addWidget(new QLabel("fixes"), 1, 2);
+    QPushButton* set = MakeButton("Button1", "Set Survey");
+    grid->addWidget(set, 1, 4, Qt::AlignRight);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(MakeCloseButton(this));
+    auto* top = new QVBoxLayout;
+    top->addWidget(group);
+    top->addLayout(bottom);
+    finish(top);
+
+    connect(set, &QPushButton::clicked, this, &TForm_Survey::Button1Click);
+    m_link.SetRoute(Route::SurveyParams, [this](const ZelkPacket& pkt) {
+        SurveyParams s;
+        if (DecodeSurveyParams(pkt.payload, s))
+            showSurvey(s);
+    });
+    (void)developerMode;
+}
+
+TForm_Survey::~TForm_Survey() { m_link.SetRoute(Route::SurveyParams, nullptr); }
+
+void TForm_Survey::showSurvey(const SurveyParams& s)
+{
+    (s.enabled ? m_enable : m_disable)->setChecked(true);
+    (s.savePosition ? m_save : m_noSave)->setChecked(true);
+    m_length->setText(QString::fromStdString(Fmt("%lu", static_cast<unsigned long>(s.length))));
+}
+
+void TForm_Survey::Button1Click()
+{
+    SurveyParams s;
+    s.enabled = m_enable->isChecked();
+    s.savePosition = m_save->isChecked();
+    s.length = ScanULong(m_length->text().toStdString());
+    SendSurveyParams(m_link, s);
+}

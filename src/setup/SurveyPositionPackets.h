@@ -1,0 +1,48 @@
+// Self-survey parameters (8E/8F-A9), the position commands (8E-A6) and the
+// accurate initial position (0x32, single or double precision).
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "zelk/Codec.h"
+
+class ZelkLink;
+struct PortChannel;
+
+struct SurveyParams {
+    bool enabled = true;
+    bool savePosition = false;
+    uint32_t length = 0;        // fixes
+};
+
+constexpr int kSurveyParamsLength = 12;     // identifier included
+constexpr int kSurveyParamsMinReport = 7;   // sub-code, enable, save, length
+
+void BuildSurveyParams(const SurveyParams& s, std::array<uint8_t, kSurveyParamsLength>& out);
+void SendSurveyParams(ZelkLink& link, const SurveyParams& s);
+void RequestSurveyParams(ZelkLink& link);   // 8E-A9
+bool DecodeSurveyParams(const PayloadView& p, SurveyParams& out);
+
+// 8E-A6 command codes.
+constexpr uint8_t kPosRestartSurvey = 0;
+constexpr uint8_t kPosSave = 1;
+constexpr uint8_t kPosDelete = 2;
+void SendPositionCommand(ZelkLink& link, uint8_t command);
+inline void RestartSelfSurvey(ZelkLink& link) { SendPositionCommand(link, kPosRestartSurvey); }
+
+// Latitude (+N) and longitude (+E) in radians, altitude in metres.
+struct AccuratePosition {
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    bool doublePrecision = true;
+};
+
+constexpr int kAccuratePositionDoubleLength = 25;   // identifier included
+constexpr int kAccuratePositionSingleLength = 13;
+
+// Writes the packet in the form chosen; returns its length.
+int BuildAccuratePosition(const AccuratePosition& pos, std::array<uint8_t, kAccuratePositionDoubleLength>& out);
+// Sends 0x32 on `channel` (the MainPort, or a port of the indoor clock tool);
+// a closed channel sends nothing.
+void SendAccuratePosition(ZelkLink& link, PortChannel& channel, const AccuratePosition& pos);
