@@ -1,0 +1,60 @@
+#include "logging/DataLog.h"
+
+#include "logging/LogFiles.h"
+
+bool DataLogWriter::start(const std::string& path, const DataLogColumns& columns, std::string* error)
+{
+    stop();
+    errno = 0;
+    m_file.open(LogPath(path), std::ios::binary | std::ios::trunc | std::ios::out);
+    if (m_file) {
+        const std::string header = DataLogHeader(columns);
+        m_file.write(header.data(), std::streamsize(header.size()));
+        m_file.flush();
+    }
+    if (!m_file) {
+        if (error)
+            *error = LastFileError();
+        m_file.close();
+        m_file.clear();
+        return false;
+    }
+    m_path = path;
+    m_columns = columns;
+    m_running = true;
+    m_failing = false;
+    m_rows = m_lost = 0;
+    return true;
+}
+
+void DataLogWriter::stop()
+{
+    if (m_file.is_open())
+        m_file.close();
+    m_file.clear();
+    m_running = false;
+}
+
+void DataLogWriter::record(const ReceiverState& state, const std::string* counter)
+{
+    if (!m_running)
+        return;
+    m_row.clear();
+    AppendDataLogRow(m_row, m_columns, state, counter);
+    errno = 0;
+    m_file.write(m_row.data(), std::streamsize(m_row.size()));
+    m_file.flush();
+    if (m_file) {
+        ++m_rows;
+        m_failing = false;
+        return;
+    }
+    // The stream stays usable for the next row (a full disk may clear).
+    m_file.clear();
+    ++m_lost;
+    if (!m_failing) {
+        m_failing = true;
+        if (onError)
+            onError(LastFileError());
+    }
+}

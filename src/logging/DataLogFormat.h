@@ -1,0 +1,65 @@
+// The data log's file format: a CSV table of the receiver's status over
+// time, one row per pacing event. Every row starts with the GPS week, the
+// time of week and the UTC date-time of the last primary timing report;
+// further columns come in groups that the logging window's check boxes
+// choose. Numbers are raw (enumerations as their codes, alarm words in hex)
+// so that spreadsheets and scripts read them without a lookup.
+// Used by the logging window and by zelk-decode --csv.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/ReceiverState.h"
+
+enum class DataColumn : uint8_t {
+    Modes,        // receiver mode, disciplining mode and activity, GPS status, survey %, holdover
+    Alarms,       // critical and minor alarm words
+    Bias,         // PPS offset, ns
+    BiasRate,     // clock offset, ppb
+    DacVoltage,
+    Temperature,
+    Position,     // latitude, longitude, altitude
+    QuantError,   // PPS quantisation error
+    Velocity,     // east, north, up from 0x56
+    SignalLevels, // satellites used, then the level of each satellite 1...32
+    Counter,      // the time-interval counter's reading or text
+    Count
+};
+
+constexpr int kDataColumnCount = int(DataColumn::Count);
+
+struct DataLogColumns {
+    bool on[kDataColumnCount] = {true, true, true, true, true, true, true, false, false, true, false};
+    // Captions of the bias columns: a frequency reference calls them PPS and
+    // frequency offsets.
+    bool frequencyReference = false;
+
+    bool has(DataColumn c) const { return c < DataColumn::Count && on[int(c)]; }
+    void set(DataColumn c, bool value)
+    {
+        if (c < DataColumn::Count)
+            on[int(c)] = value;
+    }
+};
+
+// The caption of a column group, as its check box shows it.
+std::string DataColumnCaption(DataColumn column, bool frequencyReference);
+// The check box's objectName of a column group ("CheckBox_Bias").
+const char* DataColumnObjectName(DataColumn column);
+
+// The header line, "\r\n" included.
+std::string DataLogHeader(const DataLogColumns& columns);
+// The cells of the header, in order.
+std::vector<std::string> DataLogHeaderCells(const DataLogColumns& columns);
+
+// Appends one row, "\r\n" included. `counter` is the counter's reading or
+// text (null or empty leaves its cell blank). Before the first primary
+// timing report the three time cells are blank.
+void AppendDataLogRow(std::string& out, const DataLogColumns& columns, const ReceiverState& state,
+                      const std::string* counter = nullptr);
+
+// A cell as CSV needs it: quoted when it holds a comma, a quote or a line
+// break (quotes doubled); trailing blanks and line ends of instrument text
+// are dropped.
+std::string CsvCell(const std::string& text);

@@ -1,0 +1,423 @@
+#include "logging/Logging.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/Widgets.h"
+#include "logging/LogFiles.h"
+#include "platform/Desktop.h"
+#include "platform/Text.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TPanel* FilePanel(const QString& name, QWidget* parent)
+{
+    auto* p = new TPanel(name, parent);
+    p->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    p->setMinimumWidth(360);
+    p->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return p;
+}
+
+TPanel* StatePanel(const QString& name, QWidget* parent, const QString& text)
+{
+    auto* p = new TPanel(name, parent, text);
+    p->setMinimumWidth(110);
+    return p;
+}
+
+QLabel* ErrorLabel(const QString& name, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setStyleSheet("color: #C00000;");
+    l->hide();
+    return l;
+}
+
+// The data log that a replay writes when no file was chosen for it: beside
+// the packet log, with the table's extension.
+std::string ReplayDataLogPath(const std::string& logPath)
+{
+    std::filesystem::path p = LogPath(logPath);
+    p.replace_extension(".csv");
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+} // namespace
+
+TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, LoggingHost host, bool developerMode,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), m_link(link), m_prompter(prompter), m_host(std::move(host))
+{
+    setObjectName("Form_Logging");
+    setWindowTitle("Data Logging");
+    buildUi(developerMode);
+
+    m_packetLog.onError = [this](const std::string& why) {
+        showZelkError(QString("Cannot write the ZELK log file (%1): received data is not being logged.")
+                          .arg(Q(why)));
+    };
+    m_dataLog.onError = [this](const std::string& why) {
+        showDataError(QString("Cannot write the data log file (%1): records are being lost.").arg(Q(why)));
+    };
+    m_link.observers.packetLog = [this](PortChannel&, const uint8_t* bytes, uint32_t n) { AppendRawBlock(bytes, n); };
+    m_link.hooks.dataLogRecord = [this] { WriteDataLogRecord(); };
+    m_link.options.logOnCntr = CheckBox_LogOnCntr->isChecked();
+}
+
+TForm_Logging::~TForm_Logging()
+{
+    if (m_reader.running())
+        stopReader();
+    m_link.observers.packetLog = nullptr;
+    m_link.hooks.dataLogRecord = nullptr;
+}
+
+void TForm_Logging::buildUi(bool developerMode)
+{
+    auto* top = new QVBoxLayout(this);
+
+    // --- packet log and reader
+    auto* zelk = new QGroupBox("ZELK Logging", this);
+    zelk->setObjectName("GroupBox_ZelkLogging");
+    auto* zg = new QGridLayout(zelk);
+    zg->addWidget(new QLabel("Log Filename", zelk), 0, 0);
+    Panel_ZelkLogFile = FilePanel("Panel_ZelkLogFile", zelk);
+    zg->addWidget(Panel_ZelkLogFile, 0, 1, 1, 4);
+    Button_StartStopLog = new QPushButton("Start ZELK Log", zelk);
+    Button_StartStopLog->setObjectName("Button_StartStopLog");
+    Button_StartStopLog->setToolTip("Record every byte received from the serial ports");
+    zg->addWidget(Button_StartStopLog, 1, 0);
+    Panel_ZelkLogging = StatePanel("Panel_ZelkLogging", zelk, "Logging Off");
+    zg->addWidget(Panel_ZelkLogging, 1, 1);
+    Button_StartStopReader = new QPushButton("Start Reader", zelk);
+    Button_StartStopReader->setObjectName("Button_StartStopReader");
+    Button_StartStopReader->setToolTip("Replay a ZELK log through every window in place of the serial port");
+    zg->addWidget(Button_StartStopReader, 1, 2);
+    auto* bytesLabel = new QLabel("Bytes Read", zelk);
+    bytesLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    zg->addWidget(bytesLabel, 1, 3);
+    Panel_TotalBytes = StatePanel("Panel_TotalBytes", zelk, "0");
+    Panel_TotalBytes->setMinimumWidth(90);
+    zg->addWidget(Panel_TotalBytes, 1, 4);
+    Label_ZelkLogError = ErrorLabel("Label_ZelkLogError", zelk);
+    zg->addWidget(Label_ZelkLogError, 2, 0, 1, 5);
+    zg->setColumnStretch(1, 1);
+    Button_StartStopReader->setVisible(developerMode);
+    Button_StartStopReader->setEnabled(developerMode);
+    bytesLabel->setVisible(developerMode);
+    Panel_TotalBytes->setVisible(developerMode);
+    top->addWidget(zelk);
+
+    Timer_Diag = new QTimer(this);
+    Timer_Diag->setObjectName("Timer_Diag");
+    Timer_Diag->setInterval(1);
+    connect(Timer_Diag, &QTimer::timeout, this, [this] { Timer_DiagTimer(); });
+
+    // --- data log
+    auto* data = new QGroupBox("Data Log", this);
+    data->setObjectName("GroupBox_DataLog");
+    auto* dg = new QGridLayout(data);
+    dg->addWidget(new QLabel("Data Filename", data), 0, 0);
+    Panel_DataLogFile = FilePanel("Panel_DataLogFile", data);
+    dg->addWidget(Panel_DataLogFile, 0, 1, 1, 4);
+    Button_StartStopData = new QPushButton("Start Data Log", data);
+    Button_StartStopData->setObjectName("Button_StartStopData");
+    Button_StartStopData->setToolTip("Write the chosen columns to a CSV file once per second");
+    dg->addWidget(Button_StartStopData, 1, 0);
+    Panel_DataLogging = StatePanel("Panel_DataLogging", data, "Logging Off");
+    dg->addWidget(Panel_DataLogging, 1, 1);
+    Button_ViewData = new QPushButton("View", data);
+    Button_ViewData->setObjectName("Button_ViewData");
+    Button_ViewData->setToolTip("Open the data log with the desktop's default application");
+    dg->addWidget(Button_ViewData, 1, 2);
+    auto* rowsLabel = new QLabel("Records", data);
+    rowsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    dg->addWidget(rowsLabel, 1, 3);
+    Panel_DataRecords = StatePanel("Panel_DataRecords", data, "0");
+    Panel_DataRecords->setMinimumWidth(90);
+    dg->addWidget(Panel_DataRecords, 1, 4);
+
+    auto* cols = new QGroupBox("Columns", data);
+    cols->setObjectName("GroupBox_Columns");
+    auto* cg = new QGridLayout(cols);
+    const DataLogColumns defaults;
+    for (int i = 0; i < kDataColumnCount; ++i) {
+        const auto c = DataColumn(i);
+        auto* box = new QCheckBox(Q(DataColumnCaption(c, false)), cols);
+        box->setObjectName(DataColumnObjectName(c));
+        box->setChecked(defaults.has(c));
+        m_columnBoxes[size_t(i)] = box;
+        cg->addWidget(box, i / 3, i % 3);
+    }
+    m_columnBoxes[size_t(DataColumn::Counter)]->setToolTip("The time-interval counter's reading (when a counter is open)");
+    dg->addWidget(cols, 2, 0, 1, 5);
+
+    CheckBox_LogOnCntr = new QCheckBox("Log Data When Counter Data Available", data);
+    CheckBox_LogOnCntr->setObjectName("CheckBox_LogOnCntr");
+    CheckBox_LogOnCntr->setToolTip("One record per counter reading instead of one per second");
+    dg->addWidget(CheckBox_LogOnCntr, 3, 0, 1, 5);
+    Label_DataLogError = ErrorLabel("Label_DataLogError", data);
+    dg->addWidget(Label_DataLogError, 4, 0, 1, 5);
+    dg->setColumnStretch(1, 1);
+    top->addWidget(data);
+    top->addStretch(1);
+
+    connect(Button_StartStopLog, &QPushButton::clicked, this, [this] { Button_StartStopLogClick(); });
+    connect(Button_StartStopReader, &QPushButton::clicked, this, [this] { Button_StartStopReaderClick(); });
+    connect(Button_StartStopData, &QPushButton::clicked, this, [this] { Button_StartStopDataClick(); });
+    connect(Button_ViewData, &QPushButton::clicked, this, [this] { Button_ViewDataClick(); });
+    connect(CheckBox_LogOnCntr, &QCheckBox::toggled, this, [this](bool on) { m_link.options.logOnCntr = on; });
+    refreshDataControls();
+}
+
+FileDialogRequest TForm_Logging::ZelkLogDialog(bool save)
+{
+    FileDialogRequest r;
+    r.title = "Open ZELK Log File";
+    r.fileName = "zelkLog";
+    r.defaultExtension = "zlk";
+    r.filter = "ZELK Log Files (*.zlk);;All Files (*.*)";
+    r.directory = ".";
+    r.save = save;
+    return r;
+}
+
+FileDialogRequest TForm_Logging::DataLogDialog()
+{
+    FileDialogRequest r;
+    r.title = "Open Data Log File";
+    r.fileName = "dataLog";
+    r.defaultExtension = "csv";
+    r.filter = "Data Log Files (*.csv);;All Files (*.*)";
+    r.directory = ".";
+    r.save = true;
+    return r;
+}
+
+void TForm_Logging::showEvent(QShowEvent* e)
+{
+    refreshDataControls();
+    QWidget::showEvent(e);
+}
+
+void TForm_Logging::setUnitKindCaptions(bool frequencyReference)
+{
+    m_frequencyReference = frequencyReference;
+    for (DataColumn c : {DataColumn::Bias, DataColumn::BiasRate})
+        m_columnBoxes[size_t(c)]->setText(Q(DataColumnCaption(c, frequencyReference)));
+}
+
+void TForm_Logging::UpdateLogIndicators()
+{
+    if (m_host.setLogIndicators)
+        m_host.setLogIndicators(m_packetLog.running(), m_dataLog.running());
+}
+
+void TForm_Logging::AppendRawBlock(const uint8_t* bytes, uint32_t count)
+{
+    m_packetLog.AppendRawBlock(bytes, count);
+}
+
+void TForm_Logging::showZelkError(const QString& text)
+{
+    Label_ZelkLogError->setText(text);
+    Label_ZelkLogError->show();
+}
+
+void TForm_Logging::showDataError(const QString& text)
+{
+    Label_DataLogError->setText(text);
+    Label_DataLogError->show();
+}
+
+// ---------------------------------------------------------------- packet log
+
+void TForm_Logging::Button_StartStopLogClick()
+{
+    if (m_packetLog.running()) {
+        m_packetLog.stop();
+        Button_StartStopLog->setText("Start ZELK Log");
+        Panel_ZelkLogging->setText("Logging Off");
+        Panel_ZelkLogging->setColor(QColor());
+    } else {
+        const std::string path = m_prompter.chooseFile(ZelkLogDialog(true));
+        if (path.empty())
+            return;
+        Panel_ZelkLogFile->setText(Q(path));
+        std::string why;
+        if (!m_packetLog.start(path, &why)) {
+            showZelkError(QString("Cannot create the ZELK log file (%1).").arg(Q(why)));
+        } else {
+            Label_ZelkLogError->hide();
+            Button_StartStopLog->setText("Stop ZELK Log");
+            Panel_ZelkLogging->setText("Logging ZELK");
+            Panel_ZelkLogging->setColor(Colors::Lime);
+        }
+    }
+    UpdateLogIndicators();
+}
+
+// ---------------------------------------------------------------- reader
+
+void TForm_Logging::Button_StartStopReaderClick()
+{
+    if (m_reader.running()) {
+        stopReader();
+        return;
+    }
+    if (m_dataLog.running())
+        return;
+    const std::string path = m_prompter.chooseFile(ZelkLogDialog(false));
+    if (path.empty())
+        return;
+    Panel_ZelkLogFile->setText(Q(path));
+    std::string why;
+    if (!m_reader.open(path, &why)) {
+        showZelkError(QString("Cannot open the ZELK log file (%1).").arg(Q(why)));
+        return;
+    }
+    Label_ZelkLogError->hide();
+    Button_StartStopReader->setText("Stop Reader");
+    Panel_TotalBytes->setText("0");
+    if (m_host.closeMainPort)
+        m_host.closeMainPort();
+    if (m_host.setMainTimerEnabled)
+        m_host.setMainTimerEnabled(false);
+    m_link.OpenMainForReplay();
+
+    std::string dataPath = Panel_DataLogFile->text().toStdString();
+    if (dataPath.empty())
+        dataPath = ReplayDataLogPath(path);
+    m_dataLogStartedByReader = startDataLog(dataPath);
+    UpdateLogIndicators();
+    Timer_Diag->start();
+}
+
+void TForm_Logging::Timer_DiagTimer()
+{
+    if (!m_reader.running()) {
+        Timer_Diag->stop();
+        return;
+    }
+    m_reader.readBlock(m_link);
+    Panel_TotalBytes->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_reader.totalBytes()))));
+    Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
+    if (!m_reader.running()) {
+        if (!m_reader.error().empty())
+            showZelkError(QString("Reading the ZELK log stopped early (%1).").arg(Q(m_reader.error())));
+        stopReader();
+    }
+}
+
+void TForm_Logging::stopReader()
+{
+    m_reader.close();
+    Timer_Diag->stop();
+    if (m_dataLogStartedByReader)
+        stopDataLog();
+    m_dataLogStartedByReader = false;
+    // The replay held the MainPort open without a device; the port that was
+    // open before is reconnected, and with none there is no port at all.
+    m_link.CloseMain();
+    if (m_host.setMainTimerEnabled)
+        m_host.setMainTimerEnabled(true);
+    if (m_host.reopenMainPort)
+        m_host.reopenMainPort();
+    Button_StartStopReader->setText("Start Reader");
+    UpdateLogIndicators();
+}
+
+// ---------------------------------------------------------------- data log
+
+DataLogColumns TForm_Logging::chosenColumns() const
+{
+    DataLogColumns c;
+    for (int i = 0; i < kDataColumnCount; ++i)
+        c.set(DataColumn(i), m_columnBoxes[size_t(i)]->isChecked());
+    if (!counterReading)
+        c.set(DataColumn::Counter, false);
+    c.frequencyReference = m_frequencyReference;
+    return c;
+}
+
+bool TForm_Logging::startDataLog(const std::string& path)
+{
+    Panel_DataLogFile->setText(Q(path));
+    std::string why;
+    if (!m_dataLog.start(path, chosenColumns(), &why)) {
+        showDataError(QString("Cannot create the data log file (%1).").arg(Q(why)));
+        refreshDataControls();
+        return false;
+    }
+    Label_DataLogError->hide();
+    Panel_DataRecords->setText("0");
+    refreshDataControls();
+    return true;
+}
+
+void TForm_Logging::stopDataLog()
+{
+    m_dataLog.stop();
+    Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
+    refreshDataControls();
+}
+
+void TForm_Logging::refreshDataControls()
+{
+    const bool on = m_dataLog.running();
+    Button_StartStopData->setText(on ? "Stop Data Log" : "Start Data Log");
+    Panel_DataLogging->setText(on ? "Logging Data" : "Logging Off");
+    Panel_DataLogging->setColor(on ? Colors::Lime : QColor());
+    Button_ViewData->setEnabled(!Panel_DataLogFile->text().isEmpty());
+    for (int i = 0; i < kDataColumnCount; ++i)
+        m_columnBoxes[size_t(i)]->setEnabled(!on);
+    if (!counterReading)
+        m_columnBoxes[size_t(DataColumn::Counter)]->setEnabled(false);
+}
+
+void TForm_Logging::Button_StartStopDataClick()
+{
+    if (m_dataLog.running()) {
+        stopDataLog();
+    } else {
+        const std::string path = m_prompter.chooseFile(DataLogDialog());
+        if (path.empty())
+            return;
+        startDataLog(path);
+    }
+    UpdateLogIndicators();
+}
+
+void TForm_Logging::Button_ViewDataClick()
+{
+    const std::string path = Panel_DataLogFile->text().toStdString();
+    if (path.empty())
+        return;
+    if (!ShowFileInNotepad(path))
+        showDataError(QString("No application could open %1.").arg(Q(path)));
+}
+
+void TForm_Logging::WriteDataLogRecord()
+{
+    if (!m_dataLog.running())
+        return;
+    std::optional<std::string> reading;
+    if (m_dataLog.columns().has(DataColumn::Counter) && counterReading)
+        reading = counterReading();
+    m_dataLog.record(m_link.state, reading ? &*reading : nullptr);
+    // During a replay the diagnostic timer shows the count once per block.
+    if (!m_reader.running())
+        Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
+}

@@ -1,0 +1,38 @@
+// The packet log: every block that a drain of any channel read, appended
+// to a file exactly as it arrived (no header, no records, no time stamps).
+// The file is opened, written and closed per block, so it is complete on
+// disk at every moment and a crash loses nothing that was read.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class PacketLogWriter {
+public:
+    // Creates the file empty (an existing file is truncated) and turns
+    // logging on. A file that cannot be created leaves logging off and says
+    // why in `error`.
+    bool start(const std::string& path, std::string* error = nullptr);
+    void stop() { m_running = false; }
+    bool running() const { return m_running; }
+    const std::string& path() const { return m_path; }
+
+    // Appends one block while logging is on. A block that cannot be written
+    // is lost and logging stays on; the first failure of a run of failures
+    // is reported through onError, a later success ends the run.
+    void AppendRawBlock(const uint8_t* bytes, uint32_t count);
+
+    // Told once per run of failed writes, with the reason.
+    std::function<void(const std::string& why)> onError;
+
+    uint64_t bytesWritten() const { return m_written; }
+    uint64_t bytesLost() const { return m_lost; }
+    bool failing() const { return m_failing; }
+
+private:
+    std::string m_path;
+    bool m_running = false;
+    bool m_failing = false;
+    uint64_t m_written = 0;
+    uint64_t m_lost = 0;
+};

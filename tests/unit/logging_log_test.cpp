@@ -1,0 +1,385 @@
+// Packet log, log reader and data log rows, driven through the link as the
+// main timer and the reader drive them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "logging/DataLog.h"
+#include "logging/LogReader.h"
+#include "logging/PacketLog.h"
+#include "support/FakeTransport.h"
+#include "zelk/ZelkLink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+Bytes AbPacket(uint32_t tow, uint16_t week = 2345, uint16_t utcOffset = 18)
+{
+    Bytes p = {0x8F, 0xAB, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 30, 10, 15, 7, 12, 0x07, 0xEA};
+    PutU32(tow, &p[2]);
+    PutU16(week, &p[6]);
+    PutU16(utcOffset, &p[8]);
+    return p;
+}
+
+Bytes AcPacket(float ppsOffset, float clockOffset)
+{
+    Bytes p(69, 0);
+    p[0] = 0x8F;
+    p[1] = 0xAC;
+    p[2] = 7;   // receiver mode
+    p[3] = 0;   // disciplining mode
+    p[4] = 100; // survey %
+    PutU32(12, &p[5]);
+    PutU16(0x0010, &p[9]);
+    PutU16(0x00C0, &p[11]);
+    p[13] = 0;  // GPS status
+    p[14] = 5;  // disciplining activity
+    PutSingle(ppsOffset, &p[17]);
+    PutSingle(clockOffset, &p[21]);
+    PutSingle(2.5f, &p[29]);
+    PutSingle(41.25f, &p[33]);
+    PutDouble(0.5, &p[37]);
+    PutDouble(-1.0, &p[45]);
+    PutDouble(123.25, &p[53]);
+    return p;
+}
+
+Bytes LevelsPacket(std::vector<std::pair<uint8_t, float>> sats)
+{
+    Bytes p = {0x47, uint8_t(sats.size())};
+    for (auto [sv, level] : sats) {
+        p.push_back(sv);
+        uint8_t f[4];
+        PutSingle(level, f);
+        p.insert(p.end(), f, f + 4);
+    }
+    return p;
+}
+
+Bytes SelectionPacket(std::vector<int8_t> svs)
+{
+    Bytes p(18, 0);
+    p[0] = 0x6D;
+    for (int8_t s : svs)
+        p.push_back(uint8_t(s));
+    return p;
+}
+
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+Bytes ReadAll(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteAll(const fs::path& p, const Bytes& b)
+{
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+struct TempDir {
+    fs::path dir;
+    TempDir()
+    {
+        dir = fs::temp_directory_path() / ("quorlan-logs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~TempDir() { fs::remove_all(dir); }
+    std::string file(const char* name) const { return (dir / name).string(); }
+};
+} // namespace
+
+TEST(PacketLog, FileHoldsExactlyTheBytesTheDrainsRead)
+{
+    TempDir tmp;
+    const std::string path = tmp.file("session.zlk");
+    WriteAll(path, Bytes(500, 0xEE)); // an old file is emptied by the start
+
+    FakeTransport port;
+    ZelkLink link(&port);
+    ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+    PacketLogWriter log;
+    link.observers.packetLog = [&](PortChannel&, const uint8_t* b, uint32_t n) { log.AppendRawBlock(b, n); };
+    int primaries = 0;
+    link.AddStateListener([&](StateEvent e) { primaries += e == StateEvent::PrimaryTiming; });
+
+    link.Tick();                     // before the start: nothing recorded anywhere
+    ASSERT_TRUE(log.start(path));
+    EXPECT_TRUE(ReadAll(path).empty());
+
+    // Line noise, one whole packet, then a packet cut across two reads.
+    Bytes delivered = {0x55, 0x00};
+    Append(delivered, Frame(AbPacket(100)));
+    const Bytes second = Frame(AbPacket(101));
+    Append(delivered, second);
+    const size_t cut = delivered.size() - second.size() / 2;
+    port.feed(Bytes(delivered.begin(), delivered.begin() + long(cut)));
+    link.Tick();
+    EXPECT_EQ(primaries, 1);
+    port.feed(Bytes(delivered.begin() + long(cut), delivered.end()));
+    link.Tick();
+    EXPECT_EQ(primaries, 2);
+    link.Tick();                     // an empty drain adds nothing
+
+    EXPECT_EQ(ReadAll(path), delivered);
+    EXPECT_EQ(log.bytesWritten(), delivered.size());
+
+    log.stop();
+    port.feed(Frame(AbPacket(102)));
+    link.Tick();
+    EXPECT_EQ(ReadAll(path), delivered);
+}
+
+TEST(PacketLog, UnwritableFileIsReportedOnceAndLoggingStaysOn)
+{
+    TempDir tmp;
+    const std::string path = tmp.file("gone.zlk");
+    PacketLogWriter log;
+    std::vector<std::string> errors;
+    log.onError = [&](const std::string& why) { errors.push_back(why); };
+
+    EXPECT_FALSE(log.start(tmp.file("no-such-dir/x.zlk")));
+    EXPECT_FALSE(log.running());
+
+    ASSERT_TRUE(log.start(path));
+    const uint8_t block[] = {1, 2, 3};
+    // The file's place becomes a directory: every append fails.
+    fs::remove(path);
+    fs::create_directory(path);
+    for (int i = 0; i < 5; ++i)
+        log.AppendRawBlock(block, 3);
+    EXPECT_TRUE(log.running());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(errors[0].empty());
+    EXPECT_EQ(log.bytesLost(), 15u);
+
+    // Writable again: blocks land, and a new failure is told again.
+    fs::remove(path);
+    log.AppendRawBlock(block, 3);
+    EXPECT_EQ(ReadAll(path), Bytes(block, block + 3));
+    fs::remove(path);
+    fs::create_directory(path);
+    log.AppendRawBlock(block, 3);
+    EXPECT_EQ(errors.size(), 2u);
+}
+
+namespace {
+// A log of whole seconds (8F-AB, 8F-AC, 0x6D, 0x47) padded with noise to an
+// exact size; the packet that starts near byte 65536 is cut by the block edge.
+Bytes SessionLog(size_t size, int& seconds)
+{
+    Bytes log;
+    seconds = 0;
+    for (;;) {
+        Bytes sec = Frame(AbPacket(uint32_t(1000 + seconds)));
+        Append(sec, Frame(AcPacket(1.5f, 0.25f)));
+        Append(sec, Frame(SelectionPacket({3, -7})));
+        Append(sec, Frame(LevelsPacket({{3, 44.5f}, {7, 30.0f}, {16, 41.0f}})));
+        if (log.size() + sec.size() > size)
+            break;
+        Append(log, sec);
+        ++seconds;
+    }
+    log.resize(size, 0x00); // trailing bytes outside any frame
+    return log;
+}
+} // namespace
+
+TEST(LogReader, ReplaysEveryPacketOnceInFullBlocks)
+{
+    TempDir tmp;
+    int seconds = 0;
+    const Bytes log = SessionLog(100000, seconds);
+    WriteAll(tmp.file("day.zlk"), log);
+
+    ZelkLink link;
+    int primaries = 0, supplementals = 0, levels = 0, rawViews = 0;
+    uint32_t lastTow = 999;
+    bool inOrder = true;
+    link.AddStateListener([&](StateEvent e) {
+        if (e == StateEvent::PrimaryTiming) {
+            ++primaries;
+            inOrder = inOrder && link.state.primary.timeOfWeek == lastTow + 1;
+            lastTow = link.state.primary.timeOfWeek;
+        }
+        supplementals += e == StateEvent::SupplementalTiming;
+        levels += e == StateEvent::SignalLevels;
+    });
+    link.observers.rawView = [&](PortChannel&, const uint8_t*, uint32_t) { ++rawViews; };
+    link.OpenMainForReplay();
+
+    LogReader reader;
+    ASSERT_TRUE(reader.open(tmp.file("day.zlk")));
+    EXPECT_EQ(reader.readBlock(link), 65536u);
+    EXPECT_TRUE(reader.running());
+    EXPECT_GT(link.MainPort.assemblyLength, 0); // a packet runs across the block edge
+    EXPECT_EQ(reader.readBlock(link), 34464u);
+    EXPECT_EQ(reader.state(), LogReader::State::Finished);
+    EXPECT_EQ(reader.readBlock(link), 0u);
+    EXPECT_EQ(reader.totalBytes(), 100000u);
+
+    EXPECT_EQ(primaries, seconds);
+    EXPECT_EQ(supplementals, seconds);
+    EXPECT_EQ(levels, seconds);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(reader.packets(), uint64_t(4 * seconds));
+    EXPECT_EQ(rawViews, 0);            // a replay is not shown as raw reads
+    EXPECT_EQ(link.state.levels.levelByPrn[16], 41.0f);
+}
+
+TEST(LogReader, ShortAndEmptyAndMissingFiles)
+{
+    TempDir tmp;
+    ZelkLink link;
+    link.OpenMainForReplay();
+    LogReader reader;
+
+    int seconds = 0;
+    WriteAll(tmp.file("short.zlk"), SessionLog(1000, seconds));
+    ASSERT_TRUE(reader.open(tmp.file("short.zlk")));
+    EXPECT_EQ(reader.readBlock(link), 1000u);
+    EXPECT_FALSE(reader.running());
+    EXPECT_EQ(link.state.primaryCount, uint32_t(seconds));
+
+    WriteAll(tmp.file("empty.zlk"), {});
+    ASSERT_TRUE(reader.open(tmp.file("empty.zlk")));
+    EXPECT_EQ(reader.readBlock(link), 0u);
+    EXPECT_FALSE(reader.running());
+
+    std::string why;
+    EXPECT_FALSE(reader.open(tmp.file("missing.zlk"), &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(reader.running());
+    EXPECT_EQ(reader.readBlock(link), 0u);
+}
+
+TEST(LogReader, RealCaptureDecodesEveryCompleteReport)
+{
+    LogReader reader;
+    ZelkLink link;
+    link.OpenMainForReplay();
+    ASSERT_TRUE(reader.open(QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk"));
+    EXPECT_EQ(reader.readBlock(link), 10000u);
+    EXPECT_EQ(link.state.primaryCount, 107u);
+    EXPECT_EQ(link.state.supplementalCount, 106u); // the cut last 8F-AC is not delivered
+    EXPECT_EQ(link.state.primary.utcOffset, 16);
+    EXPECT_EQ(link.state.supplemental.minorAlarms, 0x00C0);
+}
+
+namespace {
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(f, line)) {
+        EXPECT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r');
+        line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, ','))
+        cells.push_back(cell);
+    if (!line.empty() && line.back() == ',')
+        cells.push_back("");
+    return cells;
+}
+} // namespace
+
+TEST(DataLog, OneRowPerSupplementalTimingFromTheFedPackets)
+{
+    TempDir tmp;
+    FakeTransport port;
+    ZelkLink link(&port);
+    ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+    DataLogWriter data;
+    link.hooks.dataLogRecord = [&] { data.record(link.state); };
+
+    DataLogColumns cols;
+    cols.set(DataColumn::Velocity, false);
+    ASSERT_TRUE(data.start(tmp.file("data.csv"), cols));
+
+    // An 8F-AC before any time: a row with blank time cells.
+    port.feed(Frame(AcPacket(-3.25f, 0.5f)));
+    link.Tick();
+    // Week 2345, TOW 10 s with 18 leap seconds: UTC is the previous week's end.
+    port.feed(Frame(SelectionPacket({3, -7})));
+    port.feed(Frame(LevelsPacket({{3, 44.5f}, {7, 30.0f}})));
+    port.feed(Frame(AbPacket(10)));
+    port.feed(Frame(AcPacket(1.5f, 0.25f)));
+    port.feed(Frame(AbPacket(11)));     // no 8F-AC: no row
+    link.Tick();
+    // The fast signal-level option paces the log by 0x47 instead.
+    link.options.fastSigLev = true;
+    port.feed(Frame(AcPacket(2.0f, 0.0f)));
+    port.feed(Frame(LevelsPacket({{5, 12.0f}})));
+    link.Tick();
+    data.stop();
+
+    const auto lines = Lines(tmp.file("data.csv"));
+    ASSERT_EQ(lines.size(), 4u);
+    const auto head = Cells(lines[0]);
+    ASSERT_GE(head.size(), 3u);
+    EXPECT_EQ(head[0], "GPS Week");
+    EXPECT_EQ(head[2], "UTC");
+    auto col = [&](const std::string& name) {
+        for (size_t i = 0; i < head.size(); ++i)
+            if (head[i] == name)
+                return i;
+        ADD_FAILURE() << "no column " << name;
+        return size_t(0);
+    };
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(Cells(lines[i]).size(), head.size()) << lines[i];
+
+    const auto first = Cells(lines[1]);
+    EXPECT_EQ(first[0], "");
+    EXPECT_EQ(first[col("Bias (ns)")], "-3.250");
+
+    const auto row = Cells(lines[2]);
+    EXPECT_EQ(row[0], "2345");
+    EXPECT_EQ(row[1], "10");   // written at the 8F-AC, before the next 8F-AB
+    EXPECT_EQ(row[2], "2024-12-14 23:59:52");
+    EXPECT_EQ(row[col("Receiver Mode")], "7");
+    EXPECT_EQ(row[col("Disc Activity")], "5");
+    EXPECT_EQ(row[col("Survey (%)")], "100");
+    EXPECT_EQ(row[col("Critical Alarms")], "0x0010");
+    EXPECT_EQ(row[col("Minor Alarms")], "0x00C0");
+    EXPECT_EQ(row[col("Bias (ns)")], "1.500");
+    EXPECT_EQ(row[col("Bias Rate (ppb)")], "0.250000");
+    EXPECT_EQ(row[col("DAC Voltage (V)")], "2.500000");
+    EXPECT_EQ(row[col("Temperature (deg C)")], "41.250");
+    EXPECT_EQ(row[col("Latitude (deg)")], "28.647889757");
+    EXPECT_EQ(row[col("Longitude (deg)")], "-57.295779513");
+    EXPECT_EQ(row[col("Altitude (m)")], "123.250");
+    EXPECT_EQ(row[col("SVs Used")], "1");
+    EXPECT_EQ(row[col("SV3")], "44.5");
+    EXPECT_EQ(row[col("SV7")], "30.0");
+    EXPECT_EQ(row[col("SV5")], "");
+
+    const auto fast = Cells(lines[3]);
+    EXPECT_EQ(fast[col("SV5")], "12.0");
+    EXPECT_EQ(fast[col("SV3")], "");
+    EXPECT_EQ(fast[col("Bias (ns)")], "2.000");
+}

@@ -1,0 +1,145 @@
+// Texts of the raw packet window and the cells of the data log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "logging/DataLogFormat.h"
+#include "logging/RawPacketText.h"
+
+namespace {
+std::string Hex(int from, int count)
+{
+    std::string s;
+    static const char* h = "0123456789ABCDEF";
+    for (int i = 0; i < count; ++i) {
+        const int b = (from + i) & 0xFF;
+        s += h[b >> 4];
+        s += h[b & 15];
+        s += ' ';
+    }
+    return s;
+}
+
+std::vector<uint8_t> Counting(int n)
+{
+    std::vector<uint8_t> v(static_cast<size_t>(n));
+    std::iota(v.begin(), v.end(), uint8_t(0));
+    return v;
+}
+} // namespace
+
+TEST(RawPacketText, HeadersAndDumps)
+{
+    struct Case {
+        const char* what;
+        int direction, port, id;
+        std::vector<uint8_t> payload;
+        std::string header, dump;
+    };
+    std::vector<uint8_t> ac = Counting(68);
+    ac[0] = 0xAC;
+    const Case cases[] = {
+        {"received 8F-AC: two lines of 30 and one of 8", 1, 1, 0x8F, ac,
+         "\r\nReceive COM 1 Packet ID: 8F-AC  Data Length: 68",
+         "\r\nAC " + Hex(1, 29) + "\r\n" + Hex(30, 30) + "\r\n" + Hex(60, 8) + "\r\n"},
+        {"sent short request", 0, 12, 0x24, {}, "\r\nTransmit COM 12 Packet ID: 24  Data Length: 0", "\r\n"},
+        {"sent 8E with sub-code", 0, 3, 0x8E, {0xA5, 0x00, 0x10},
+         "\r\nTransmit COM 3 Packet ID: 8E-A5  Data Length: 3", "\r\nA5 00 10 \r\n"},
+        {"exactly 30 bytes: one full line, no empty one", 1, 1, 0x47, Counting(30),
+         "\r\nReceive COM 1 Packet ID: 47  Data Length: 30", "\r\n" + Hex(0, 30) + "\r\n"},
+        {"31 bytes: a line of 30 and a line of 1", 1, 1, 0x47, Counting(31),
+         "\r\nReceive COM 1 Packet ID: 47  Data Length: 31", "\r\n" + Hex(0, 30) + "\r\n" + Hex(30, 1) + "\r\n"},
+        {"empty 0x8F has no sub-code to show", 1, 1, 0x8F, {},
+         "\r\nReceive COM 1 Packet ID: 8F  Data Length: 0", "\r\n"},
+        {"full-size payload", 1, 1, 0x5F, Counting(1023), "\r\nReceive COM 1 Packet ID: 5F  Data Length: 1023", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string header;
+        AppendRawPacketHeader(header, c.direction, c.port, c.id, int(c.payload.size()), c.payload.data());
+        EXPECT_EQ(header, c.header);
+        std::string dump;
+        AppendRawPacketDump(dump, int(c.payload.size()), c.payload.data());
+        if (!c.dump.empty()) {
+            EXPECT_EQ(dump, c.dump);
+        } else {
+            // 34 full lines and one of 3, every byte shown.
+            size_t breaks = 0;
+            for (size_t p = dump.find("\r\n"); p != std::string::npos; p = dump.find("\r\n", p + 2))
+                ++breaks;
+            EXPECT_EQ(breaks, 35u + 1u);
+            EXPECT_EQ(dump.size(), 1023u * 3 + breaks * 2);
+        }
+    }
+}
+
+TEST(RawPacketText, RawReadsRunOnAndLongReadsWrap)
+{
+    struct Case {
+        const char* what;
+        int startColumn;
+        int count;
+        std::string text;
+        int endColumn;
+    };
+    const Case cases[] = {
+        {"a read continues the line of the previous one", 5, 3, "00 01 02 ", 8},
+        {"a read that fills the line exactly", 0, 682, Hex(0, 682), 682},
+        {"the next read after a full line starts a new one", 682, 1, "\r\n00 ", 1},
+        {"a read of 1000 bytes is shown whole on two lines", 0, 1000, Hex(0, 682) + "\r\n" + Hex(682, 318), 318},
+        {"an empty read adds nothing", 7, 0, "", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = Counting(c.count);
+        std::string out;
+        int column = c.startColumn;
+        AppendRawBlockText(out, bytes.data(), uint32_t(bytes.size()), column);
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(column, c.endColumn);
+    }
+}
+
+TEST(DataLogFormat, CsvCellsAndHeaders)
+{
+    const std::pair<std::string, std::string> cells[] = {
+        {"1.0E-9", "1.0E-9"},
+        {"+1.234E-08\r\n", "+1.234E-08"},          // instrument line end dropped
+        {"12,5", "\"12,5\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cells)
+        EXPECT_EQ(CsvCell(in), out) << in;
+
+    DataLogColumns only;
+    for (int i = 0; i < kDataColumnCount; ++i)
+        only.set(DataColumn(i), false);
+    EXPECT_EQ(DataLogHeader(only), "GPS Week,TOW (s),UTC\r\n");
+    only.set(DataColumn::Bias, true);
+    only.set(DataColumn::BiasRate, true);
+    EXPECT_EQ(DataLogHeader(only), "GPS Week,TOW (s),UTC,Bias (ns),Bias Rate (ppb)\r\n");
+    only.frequencyReference = true;
+    EXPECT_EQ(DataLogHeader(only), "GPS Week,TOW (s),UTC,PPS Offset (ns),Freq Offset (ppb)\r\n");
+
+    // Every row has as many cells as its header, whatever the selection.
+    ReceiverState state;
+    state.primaryCount = 1;
+    state.primary.week = 2000;
+    for (int mask = 0; mask < (1 << kDataColumnCount); mask += 37) {
+        DataLogColumns c;
+        for (int i = 0; i < kDataColumnCount; ++i)
+            c.set(DataColumn(i), (mask >> i) & 1);
+        std::string row;
+        const std::string counter = "5.5E-9";
+        AppendDataLogRow(row, c, state, &counter);
+        ASSERT_GE(row.size(), 2u);
+        EXPECT_EQ(row.substr(row.size() - 2), "\r\n");
+        const auto commas = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
+        EXPECT_EQ(commas(row), commas(DataLogHeader(c))) << mask;
+    }
+}
