@@ -1,0 +1,108 @@
+#include "app/CommandLine.h"
+
+#include <cmath>
+
+#include "platform/Text.h"
+
+namespace {
+// The old first-argument form.
+void ParseFirstArgument(const std::string& arg, CommandLine& out)
+{
+    if (arg.size() >= 2 && arg[1] == 'd')
+        out.developerMode = true;
+    if (arg.size() >= 3) {
+        const int32_t n = ScanInt(arg.substr(2));
+        if (n >= 1 && n <= 99)
+            out.startPort = n;
+    }
+}
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine out;
+    bool firstSeen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            if (!firstSeen)
+                ParseFirstArgument(a, out);
+            firstSeen = true;
+            continue;
+        }
+        // --name=value and --name value are both accepted.
+        std::string name = a, value;
+        bool hasValue = false;
+        if (const size_t eq = a.find('='); eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= args.size()) {
+                out.error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--help") {
+            out.help = true;
+        } else if (name == "--version") {
+            out.version = true;
+        } else if (name == "--simulate") {
+            out.simulate = true;
+        } else if (name == "--port") {
+            if (!takeValue())
+                return out;
+            out.portName = value;
+        } else if (name == "--scenario") {
+            if (!takeValue())
+                return out;
+            out.scenario = value;
+        } else if (name == "--speed") {
+            if (!takeValue())
+                return out;
+            const double s = ScanDouble(value);
+            if (!(s > 0) || !std::isfinite(s) || s > 1000) {
+                out.error = "--speed needs a number above 0 and at most 1000";
+                return out;
+            }
+            out.speed = s;
+        } else if (name == "--seed") {
+            if (!takeValue())
+                return out;
+            int32_t n = 0;
+            if (!ScanIntStrict(value, n)) {
+                out.error = "--seed needs a number";
+                return out;
+            }
+            out.seed = uint32_t(n);
+        } else {
+            out.error = "unknown option " + name;
+            return out;
+        }
+    }
+    return out;
+}
+
+std::string CommandLineUsage()
+{
+    return "Usage: quorlanmon [FIRST] [options]\n"
+           "\n"
+           "FIRST (the first plain argument):\n"
+           "  -dN            developer mode, open COM N (1...99) at start\n"
+           "  /pN            open COM N at start (any two leading characters)\n"
+           "\n"
+           "Options:\n"
+           "  --port NAME    open this device at start (/dev/ttyUSB0, /dev/serial/by-id/...,\n"
+           "                 tcp://host:port)\n"
+           "  --simulate     start the built-in simulated receiver and open it\n"
+           "  --scenario S   simulator scenario: normal, timing, antenna-open, holdover\n"
+           "  --speed X      simulated seconds per real second (default 1)\n"
+           "  --seed N       simulator random seed (default 1)\n"
+           "  --help         show this text\n"
+           "  --version      show the version\n";
+}

@@ -1,0 +1,29 @@
+// The program's command line. Only the first plain argument is examined the
+// old way: its second character 'd' turns on developer mode, and a number
+// read from its third character on names the start port when it is 1...99
+// (-d5: developer mode and COM5; /p3: COM3; x150: COM50). Named options
+// (--port NAME, --simulate, --scenario NAME, --speed X, --seed N, --help,
+// --version) are recognised anywhere and never count as the first argument.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    bool developerMode = false;
+    int startPort = 0;          // 1...99 from the first argument, 0 = none given
+    std::string portName;       // --port: a device path or tcp://host:port
+    bool simulate = false;
+    std::string scenario = "normal";
+    double speed = 1.0;
+    uint32_t seed = 1;
+    bool help = false;
+    bool version = false;
+    std::string error;          // set when an option is unknown or lacks its value
+};
+
+// `args` are the arguments after the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The --help text.
+std::string CommandLineUsage();

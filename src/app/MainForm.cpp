@@ -1,0 +1,416 @@
+#include "app/MainForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ComPortForm.h"
+#include "app/QuorlanApp.h"
+#include "app/Widgets.h"
+#include "display/StatusPanel.h"
+#include "platform/Text.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+QLabel* SmallLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    return l;
+}
+
+void Hint(QWidget* w, const QString& text)
+{
+    w->setToolTip(text);
+    w->setStatusTip(text);
+}
+} // namespace
+
+TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_link(app.link())
+{
+    setObjectName("Form_Main");
+    setWindowTitle("Quorlan GPS Timing Monitor");
+    buildMenus();
+    buildWindow();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName("Timer_ZelkTimer");
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, [this] { m_link.Tick(); });
+    m_timer->start();
+
+    m_link.hooks.indicatorsChanged = [this] { updateIndicators(); };
+    m_link.hooks.clearStatus = [this](int group) { ClearStatusDisplay(group); };
+    m_link.hooks.mainPortLost = [this](const std::string& why) { portLost(why); };
+}
+
+TForm_Main::~TForm_Main()
+{
+    m_link.hooks.indicatorsChanged = nullptr;
+    m_link.hooks.clearStatus = nullptr;
+    m_link.hooks.mainPortLost = nullptr;
+}
+
+void TForm_Main::buildWindow()
+{
+    // Both bars live in one holder so that switching shows one and keeps the other.
+    auto* bars = new QWidget(this);
+    bars->setObjectName("MenuBars");
+    auto* barsLayout = new QVBoxLayout(bars);
+    barsLayout->setContentsMargins(0, 0, 0, 0);
+    barsLayout->setSpacing(0);
+    barsLayout->addWidget(m_barTiming);
+    barsLayout->addWidget(m_barFreq);
+    m_barFreq->hide();
+    setMenuWidget(bars);
+
+    auto* central = new QWidget(this);
+    central->setObjectName("Panel_Main");
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
+
+    m_statusPanel = new StatusPanel(m_link, central);
+    m_statusPanel->setObjectName("StatusPanel");
+    v->addWidget(m_statusPanel, 1);
+    m_discGroup = m_statusPanel->discStatusGroup();
+    connect(m_statusPanel, &StatusPanel::unitKindReported, this, &TForm_Main::SetUnitKind);
+
+    // Bottom row: activity, log status, hint box, port.
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(4);
+
+    auto* txrx = new QFrame(central);
+    txrx->setObjectName("Panel_TxRx");
+    txrx->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Hint(txrx, "Serial Activity Monitor");
+    auto* txrxLayout = new QHBoxLayout(txrx);
+    txrxLayout->setContentsMargins(6, 2, 6, 2);
+    txrxLayout->setSpacing(4);
+    m_txLed = new TShape("Shape_TxLED", txrx);
+    m_rxLed = new TShape("Shape_RxLED", txrx);
+    Hint(m_txLed, "Serial Activity Monitor: packet sent");
+    Hint(m_rxLed, "Serial Activity Monitor: packet received");
+    txrxLayout->addWidget(SmallLabel("Tx", txrx));
+    txrxLayout->addWidget(m_txLed);
+    txrxLayout->addSpacing(6);
+    txrxLayout->addWidget(SmallLabel("Rx", txrx));
+    txrxLayout->addWidget(m_rxLed);
+    bottom->addWidget(txrx);
+
+    auto* logs = new QGroupBox("Log Status", central);
+    logs->setObjectName("GroupBox_LogStatus");
+    Hint(logs, "ZELK and data logging status; Click to open log window");
+    auto* logsLayout = new QHBoxLayout(logs);
+    logsLayout->setContentsMargins(6, 2, 6, 2);
+    logsLayout->setSpacing(4);
+    auto* zelkLabel = new QLabel("ZELK", logs);
+    zelkLabel->setObjectName("Label_ZelkLog");
+    auto* dataLabel = new QLabel("Data", logs);
+    dataLabel->setObjectName("Label_DataLog");
+    m_zelkLog = new TShape("Shape_ZelkLog", logs);
+    m_dataLog = new TShape("Shape_DataLog", logs);
+    for (QWidget* w : {static_cast<QWidget*>(zelkLabel), static_cast<QWidget*>(dataLabel),
+                       static_cast<QWidget*>(m_zelkLog), static_cast<QWidget*>(m_dataLog)}) {
+        Hint(w, logs->toolTip());
+        w->installEventFilter(this);
+    }
+    logs->installEventFilter(this);
+    logsLayout->addWidget(zelkLabel);
+    logsLayout->addWidget(m_zelkLog);
+    logsLayout->addSpacing(6);
+    logsLayout->addWidget(dataLabel);
+    logsLayout->addWidget(m_dataLog);
+    bottom->addWidget(logs);
+
+    m_panelStuff = new TPanel("Panel_Stuff", central);
+    m_panelStuff->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    m_panelStuff->setMinimumWidth(160);
+    m_panelStuff->setToolTip("Hint Box");
+    bottom->addWidget(m_panelStuff, 1);
+
+    m_panelSerial = new TPanel("Panel_Serial", central, "No Com Port");
+    m_panelSerial->setMinimumWidth(150);
+    Hint(m_panelSerial, "Serial Port Configuration: Right click to set port");
+    m_panelSerial->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_comPopup = new QMenu(this);
+    m_comPopup->setObjectName("PopupMenu_ComPorts");
+    connect(m_comPopup, &QMenu::aboutToShow, this, &TForm_Main::PopupMenu_ComPortsPopup);
+    connect(m_panelSerial, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_comPopup->popup(m_panelSerial->mapToGlobal(pos)); });
+    bottom->addWidget(m_panelSerial);
+
+    // Bottom panels share one height.
+    for (QWidget* w : {static_cast<QWidget*>(txrx), static_cast<QWidget*>(m_panelStuff),
+                       static_cast<QWidget*>(m_panelSerial)})
+        w->setMinimumHeight(logs->sizeHint().height() - 6);
+    v->addLayout(bottom);
+    setCentralWidget(central);
+}
+
+// ------------------------------------------------------------------ start / close
+
+void TForm_Main::FormCreate()
+{
+    const CommandLine& cmd = m_app.commandLine();
+    m_ini = ReadMainPortIni(m_app.iniPath());
+    m_iniRead = true;
+    m_developer = cmd.developerMode;
+    applyDeveloperMode();
+
+    // The simulator, then a named device, then the first argument, then the INI file.
+    std::string device;
+    if (!m_app.simulatorDevice().empty()) {
+        device = m_app.simulatorDevice();
+        m_keepIniPort = true;
+    } else if (!cmd.portName.empty()) {
+        device = cmd.portName;
+    } else if (cmd.startPort >= 1 && cmd.startPort <= 99) {
+        device = DeviceNameForComNumber(cmd.startPort);
+    } else {
+        device = StartDeviceFromIni(m_ini);
+    }
+    if (!device.empty())
+        OpenMainDevice(device, m_ini.settings);
+    m_savedHeight = height();
+}
+
+void TForm_Main::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_link.MainPort.open)
+        m_link.CloseMain();
+    if (!m_iniRead)
+        return;
+    MainPortIni out = m_ini;
+    // The simulator's pseudo-terminal is gone at the next start: keep what was there.
+    if (!m_keepIniPort || (m_currentDevice != m_app.simulatorDevice())) {
+        out.portNum = m_currentPort;
+        out.portName = m_currentDevice;
+    }
+    WriteMainPortIni(m_app.iniPath(), out);
+}
+
+void TForm_Main::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    QMainWindow::closeEvent(e);
+}
+
+// ------------------------------------------------------------------ receiver port
+
+bool TForm_Main::OpenMainPort(int port, const PortSettings& settings)
+{
+    if (port <= 0)
+        return false;
+    return OpenMainDevice(DeviceNameForComNumber(port), settings);
+}
+
+QString TForm_Main::portCaption(const std::string& device) const
+{
+    const int n = ComNumberForDeviceName(device);
+    return n > 0 ? QString::fromStdString(Fmt("COM%d", n)) : QString::fromStdString(device);
+}
+
+bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& settings)
+{
+    if (device.empty())
+        return false;
+    if (m_link.MainPort.open)
+        m_link.CloseMain();
+    m_link.ClearStatusDisplay(false, 10);
+    const int number = ComNumberForDeviceName(device);
+    std::string error;
+    const PortSettings s = settings;
+    if (m_link.OpenMain(number, device, s, &error) != 0) {
+        m_currentPort = 0;
+        m_currentDevice.clear();
+        showHint(QString::fromStdString(device + ": " + error));
+        updateTitle();
+        return false;
+    }
+    m_currentPort = number;
+    m_currentDevice = device;
+    m_openSettings = s;
+    const char* parity = s.parity == 1 ? "O-1" : s.parity == 2 ? "E-1" : "N-1";
+    m_panelSerial->setText(portCaption(device) +
+                           QString::fromStdString(Fmt(" %u %d-%s", unsigned(s.baudRate), int(s.dataBits), parity)));
+    updateTitle();
+    return true;
+}
+
+void TForm_Main::CloseMainPort()
+{
+    if (m_link.MainPort.open)
+        m_link.CloseMain();
+    m_currentPort = 0;
+    m_currentDevice.clear();
+    m_panelSerial->setText("No Com Port");
+}
+
+void TForm_Main::updateTitle()
+{
+    if (!m_currentDevice.empty() && m_currentPort == 0)
+        m_app.setApplicationTitle("QuorlanMon " + QString::fromStdString(m_currentDevice));
+    else
+        m_app.setApplicationTitle(QString::fromStdString(Fmt("QuorlanMon COM%d", m_currentPort)));
+}
+
+void TForm_Main::portLost(const std::string& why)
+{
+    const std::string device = m_currentDevice;
+    m_currentPort = 0;
+    m_currentDevice.clear();
+    m_panelSerial->setText("No Com Port");
+    updateTitle();
+    showHint(QString::fromStdString((device.empty() ? std::string("port") : device) + " lost: " + why));
+    m_link.ClearStatusDisplay(false, 10);
+}
+
+void TForm_Main::PopupMenu_ComPortsPopup()
+{
+    m_comPopup->clear();
+    QAction* set = m_comPopup->addAction("Set...");
+    set->setObjectName("MenuItem_ComSet");
+    set->setData(QString());
+    connect(set, &QAction::triggered, this, &TForm_Main::showComSettings);
+    m_comPopup->addSeparator();
+
+    std::vector<std::string> devices = portLister.list ? portLister.list() : std::vector<std::string>{};
+    if (!m_currentDevice.empty() && std::find(devices.begin(), devices.end(), m_currentDevice) == devices.end())
+        devices.push_back(m_currentDevice);
+    // COM-numbered ports first, in number order, then the others by name.
+    std::sort(devices.begin(), devices.end(), [](const std::string& a, const std::string& b) {
+        const int na = ComNumberForDeviceName(a), nb = ComNumberForDeviceName(b);
+        if ((na > 0) != (nb > 0))
+            return na > 0;
+        if (na > 0)
+            return na < nb;
+        return a < b;
+    });
+    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+    for (const std::string& dev : devices) {
+        const bool current = dev == m_currentDevice && m_link.MainPort.open;
+        if (!current && !(portLister.probe && portLister.probe(dev)))
+            continue;
+        QAction* a = m_comPopup->addAction(portCaption(dev));
+        a->setData(QString::fromStdString(dev));
+        a->setCheckable(true);
+        a->setChecked(current);
+        connect(a, &QAction::triggered, this, [this, dev] { OpenMainDevice(dev, m_ini.settings); });
+    }
+}
+
+void TForm_Main::showComSettings()
+{
+    TForm_ComPort& dlg = m_app.comPortForm();
+    dlg.mode = 0;
+    dlg.settings = &m_ini.settings;
+    dlg.exec();
+}
+
+void TForm_Main::reopenForNewSettings(bool receiverTold)
+{
+    if (m_currentDevice.empty())
+        return;
+    if (!receiverTold) {
+        OpenMainDevice(m_currentDevice, m_ini.settings);
+        return;
+    }
+    // Closing the port discards what the driver has not sent yet, so the
+    // reopen waits for the 11-byte command (at most 25 framed bytes at the
+    // old rate, ten bits each) plus a margin.
+    const int ms = 100 + int(25u * 10u * 1000u / std::max<uint32_t>(m_openSettings.baudRate, 300));
+    const std::string device = m_currentDevice;
+    QTimer::singleShot(ms, this, [this, device] {
+        if (m_currentDevice == device)
+            OpenMainDevice(device, m_ini.settings);
+    });
+}
+
+// ------------------------------------------------------------------ appearance
+
+QMenuBar* TForm_Main::activeMenuBar() const { return m_freqRef ? m_barFreq : m_barTiming; }
+
+void TForm_Main::SetUnitKind(bool frequencyReference)
+{
+    if (frequencyReference == m_freqRef)
+        return;
+    m_freqRef = frequencyReference;
+    if (frequencyReference) {
+        m_savedHeight = height();
+        m_statusPanel->setFrequencyReference(true);
+        if (m_discGroup) {
+            m_discGroup->show();
+            resize(width(), m_savedHeight + m_discGroup->sizeHint().height() + 3);
+        }
+        m_barTiming->hide();
+        m_barFreq->show();
+    } else {
+        m_statusPanel->setFrequencyReference(false);
+        if (m_discGroup)
+            m_discGroup->hide();
+        m_barFreq->hide();
+        m_barTiming->show();
+        resize(width(), m_savedHeight);
+    }
+    emit unitKindChanged(frequencyReference);
+}
+
+void TForm_Main::setLogIndicators(bool zelk, bool data)
+{
+    m_zelkLog->setBrushColor(zelk ? Colors::Lime : Colors::Gray);
+    m_dataLog->setBrushColor(data ? Colors::Lime : Colors::Gray);
+}
+
+void TForm_Main::showHint(const QString& text) { m_panelStuff->setText(text); }
+
+void TForm_Main::updateIndicators()
+{
+    m_txLed->setBrushColor(m_link.txLit() ? Colors::Lime : Colors::Gray);
+    m_rxLed->setBrushColor(m_link.rxLit() ? Colors::Lime : Colors::Gray);
+}
+
+void TForm_Main::ClearStatusDisplay(int group)
+{
+    ClearTaggedWidgets(this, group);
+    if (group == 10) {
+        m_customMenu->menuAction()->setVisible(false);
+        m_customMenu->menuAction()->setText("Custom");
+    }
+}
+
+bool TForm_Main::eventFilter(QObject* watched, QEvent* e)
+{
+    // The "Log Status" group, its labels and shapes open the logging window.
+    if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        QWidget* w = static_cast<QWidget*>(watched);
+        if (w->objectName() == "GroupBox_LogStatus" || w->parentWidget() &&
+                                                           w->parentWidget()->objectName() == "GroupBox_LogStatus") {
+            runMenuHandler("MenuItem_LoggingClick");
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool TForm_Main::event(QEvent* e)
+{
+    // Hints of menu items and controls go to the hint box.
+    if (e->type() == QEvent::StatusTip) {
+        showHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}

@@ -1,0 +1,144 @@
+// The main window: the status panel, the two menu bars, the activity and log
+// indicators, the hint box and the receiver port with its pop-up.
+#pragma once
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/IniFile.h"
+#include "platform/SerialTransport.h"
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class QuorlanApp;
+class StatusPanel;
+class TPanel;
+class TShape;
+class ZelkLink;
+
+// How the pop-up finds the ports: the devices there are, and whether one
+// can be opened right now.
+struct PortLister {
+    std::function<std::vector<std::string>()> list;
+    std::function<bool(const std::string&)> probe;
+};
+
+class TForm_Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm_Main(QuorlanApp& app, QWidget* parent = nullptr);
+    ~TForm_Main() override;
+
+    // Reads the INI file, applies developer mode and opens the start port.
+    void FormCreate();
+    // Closes the port and writes the INI file (once).
+    void FormClose();
+
+    // --- receiver port ----------------------------------------------------
+    // Port 0 does nothing; otherwise the device of COM `port` is (re)opened.
+    bool OpenMainPort(int port, const PortSettings& settings);
+    // (Re)opens a device by name (COM-numbered or not).
+    bool OpenMainDevice(const std::string& device, const PortSettings& settings);
+    void CloseMainPort();
+    PortSettings& mainSettings() { return m_ini.settings; }
+    int currentPort() const { return m_currentPort; }
+    const std::string& currentDevice() const { return m_currentDevice; }
+    // Settings as read at start (and as they will be written at close).
+    const MainPortIni& iniValues() const { return m_ini; }
+
+    PortLister portLister;
+    // Rebuilds the pop-up's items (run each time it opens).
+    void PopupMenu_ComPortsPopup();
+    QMenu* comPortPopup() const { return m_comPopup; }
+    void showComSettings();
+    // After OK in "COM Settings" (mode 0): the receiver port reopens with the
+    // new settings; when the receiver was just told to change its port, only
+    // once the command has left the line.
+    void reopenForNewSettings(bool receiverTold);
+
+    // --- appearance -------------------------------------------------------
+    void SetUnitKind(bool frequencyReference);
+    bool frequencyReference() const { return m_freqRef; }
+    bool developerMode() const { return m_developer; }
+    void setLogIndicators(bool zelk, bool data);
+    void showHint(const QString& text);
+    StatusPanel* statusPanel() const { return m_statusPanel; }
+    QMenuBar* timingMenuBar() const { return m_barTiming; }
+    QMenuBar* freqMenuBar() const { return m_barFreq; }
+    QMenuBar* activeMenuBar() const;
+    QMenu* customMenu() const { return m_customMenu; }
+
+    // --- menus ------------------------------------------------------------
+    // Binds a handler ("MenuItem_GPSRcvrClick") to an action and enables its
+    // items on both bars. Handlers the window runs itself (resets, save
+    // configuration, auto polling, disciplining commands, About) may be bound
+    // too: the bound action replaces the built-in one.
+    void setMenuHandler(const QString& handlerName, std::function<void()> action);
+    // Runs a handler as a click on its item would.
+    void runMenuHandler(const QString& handlerName);
+    // Every item of a handler, on both bars.
+    QList<QAction*> menuItems(const QString& handlerName) const;
+    // Shows the diagnostics items (developer mode or the About box's way in).
+    void showDiagnosticsItems();
+    void ClearStatusDisplay(int group);
+    bool autoPolling() const;
+
+    // Menu handlers that the window runs itself.
+    void MenuItem_AutoPollClick();
+    void MenuItem_FactoryResetClick();
+    void MenuItem_AboutClick();
+
+signals:
+    void unitKindChanged(bool frequencyReference);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildBar(QMenuBar* bar, bool freq);
+    void buildWindow();
+    void builtInHandlers();
+    void applyDeveloperMode();
+    void updateTitle();
+    void updateIndicators();
+    void portLost(const std::string& why);
+    QString portCaption(const std::string& device) const;
+
+    QuorlanApp& m_app;
+    ZelkLink& m_link;
+    MainPortIni m_ini;
+    bool m_iniRead = false;
+    bool m_closed = false;
+    bool m_developer = false;
+    bool m_freqRef = false;
+    bool m_keepIniPort = false;   // the simulator's device is not stored
+    int m_savedHeight = 0;
+    int m_currentPort = 0;
+    std::string m_currentDevice;
+    PortSettings m_openSettings;  // what the open line was opened with
+
+    QTimer* m_timer;
+    StatusPanel* m_statusPanel = nullptr;
+    QWidget* m_discGroup = nullptr;
+    QMenuBar* m_barTiming = nullptr;
+    QMenuBar* m_barFreq = nullptr;
+    QMenu* m_customMenu = nullptr;
+    QMenu* m_comPopup = nullptr;
+    TPanel* m_panelStuff = nullptr;
+    TPanel* m_panelSerial = nullptr;
+    TShape* m_txLed = nullptr;
+    TShape* m_rxLed = nullptr;
+    TShape* m_zelkLog = nullptr;
+    TShape* m_dataLog = nullptr;
+
+    std::map<QString, std::function<void()>> m_handlers;   // bound by others
+    std::map<QString, std::function<void()>> m_builtIn;    // run by the window
+};

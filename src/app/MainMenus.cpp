@@ -1,0 +1,297 @@
+// The two menu bars of the main window, built from one table, and the menu
+// handlers the window runs itself.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/AboutForm.h"
+#include "app/MainForm.h"
+#include "app/QuorlanApp.h"
+#include "platform/Prompter.h"
+#include "zelk/Commands.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+enum Bars : uint8_t { Timing = 1, Freq = 2, Both = 3 };
+
+// One row per item. `name` is the timing bar's object name, `freqName` its
+// twin on the frequency-reference bar (empty: name + "FO"). A row with no
+// handler is a separator; a row whose handler starts with '>' opens a
+// sub-menu that the following rows fill up to a row with handler "<".
+struct ItemDef {
+    const char* menu;       // top-level menu the item sits in
+    const char* handler;
+    const char* caption;
+    const char* freqCaption;  // null: same as caption
+    const char* hint;
+    uint8_t bars;
+    const char* freqName;
+};
+
+struct MenuDef {
+    const char* key;
+    const char* caption;
+    uint8_t bars;
+};
+
+const MenuDef kMenus[] = {
+    {"Receiver", "&Receiver", Both},
+    {"Setup", "&Setup", Both},
+    {"Disciplining", "D&isciplining", Freq},
+    {"View", "&View", Both},
+    {"Tools", "&Tools", Both},
+    {"Help", "&Help", Both},
+};
+
+const ItemDef kItems[] = {
+    {"Receiver", "MenuItem_RestartSurveyClick", "Restart &Self-Survey", nullptr, "Packet 8E-A6", Both, nullptr},
+    {"Receiver", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
+    {"Receiver", "MenuItem_HotResetClick", "&Hot Reset", nullptr, "Packet 25", Timing, nullptr},
+    {"Receiver", "MenuItem_WarmResetClick", "&Warm Reset", nullptr, "Packet 1E", Both, nullptr},
+    {"Receiver", "MenuItem_ColdResetClick", "&Cold Reset", nullptr, "Packet 1E", Both, nullptr},
+    {"Receiver", "MenuItem_FactoryResetClick", "&Factory Reset", nullptr, "Packet 1E", Both, nullptr},
+    {"Receiver", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
+    {"Receiver", "MenuItem_SaveConfigClick", "S&ave Configuration", nullptr, "Packet 8E-26", Both, nullptr},
+    {"Receiver", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
+    {"Receiver", "MenuItem_AutoPollClick", "&Auto Polling", "Auto Polling",
+     "Poll satellite selection and signal levels once per second: Packets 24, 27", Both, "MenuItem_FOAutoPoll"},
+
+    {"Setup", "MenuItem_GPSRcvrClick", "GPS &Receiver...", nullptr, "Packet BB", Both, nullptr},
+    {"Setup", "MenuItem_TimingOutputsClick", "&Timing Outputs...", nullptr, "Packets 8E-4A, 8E-4E, 8E-A2", Both, nullptr},
+    {"Setup", "MenuItem_SelfSurveyClick", "&Self-Survey...", nullptr, "Packet 8E-A9", Both, nullptr},
+    {"Setup", "MenuItem_PositionClick", "&Position...", nullptr, "Packet 32", Both, nullptr},
+    {"Setup", "MenuItem_PacketMasksClick", "Packet &Masks and Options...", nullptr, "Packets 8E-A5, 35", Both, nullptr},
+    {"Setup", "MenuItem_DiscClick", "&Disciplining...", nullptr, "Packet 8E/8F-A8", Freq, "MenuItem_Disc"},
+    {"Setup", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
+    {"Setup", "MenuItem_TestModesClick", "Test &Modes...", nullptr, "Packet 8E-A4", Both, nullptr},
+    {"Setup", "MenuItem_EnableDisableSVsClick", "&Enable/Disable SVs...", nullptr, "Packets 39, 59", Both, nullptr},
+    {"Setup", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
+    {"Setup", "MenuItem_MaximRFClick", "Maxim RF Chip...", nullptr, "RF front-end registers", Both, "MenuItem_MaximRFFO"},
+
+    {"Disciplining", "MenuItem_EnableDiscClick", "&Enable Disciplining", nullptr, "Packet 8E-A3", Freq, "MenuItem_EnableDisc"},
+    {"Disciplining", "MenuItem_DisabelDiscClick", "&Disabel Disciplining", nullptr, "Packet 8E-A3", Freq, "MenuItem_DisabelDisc"},
+    {"Disciplining", nullptr, nullptr, nullptr, nullptr, Freq, nullptr},
+    {"Disciplining", "MenuItem_OscVcClick", "&Oscillator Control Voltage...", nullptr, "Packet 8E-A0", Freq, "MenuItem_OscVc"},
+    {"Disciplining", nullptr, nullptr, nullptr, nullptr, Freq, nullptr},
+    {"Disciplining", "MenuItem_PlacePPSClick", "&Place PPS", nullptr, "Packet 8E-A3", Freq, "MenuItem_PlacePPS"},
+    {"Disciplining", "MenuItem_RecoveryClick", "Enter &Recovery", nullptr, "Packet 8E-A3", Freq, "MenuItem_Recovery"},
+    {"Disciplining", "MenuItem_EnterHOClick", "Enter &Manual Holdover", nullptr, "Packet 8E-A3", Freq, "MenuItem_EnterHO"},
+    {"Disciplining", "MenuItem_LeaveHOClick", "&Leave Manual Holdover", nullptr, "Packet 8E-A3", Freq, "MenuItem_LeaveHO"},
+
+    {"View", "MenuItem_ProductInfoClick", "&Product Info...", nullptr, "Packets 1F, 8E-41, 8E-42", Both, nullptr},
+    {"View", "MenuItem_TrackStatClick", "&Tracking Status...", nullptr, "Packets 3C, 5C", Both, nullptr},
+    {"View", "MenuItem_RawMeasClick", "Ra&w Measurements...", nullptr, "Packets 3A, 5A", Both, nullptr},
+    {"View", "MenuItem_UTCInfoClick", "&UTC Info...", nullptr, "Packets 38, 58", Both, nullptr},
+    {"View", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
+    {"View", "MenuItem_RawPacketsClick", "&Raw Packets...", nullptr, "Every packet sent and received", Both, nullptr},
+    {"View", "MenuItem_LoggingClick", "&Logging...", nullptr, "ZELK and data logging", Both, nullptr},
+    {"View", "MenuItem_PlotsClick", "Pl&ots...", nullptr, "Live plots of the receiver state", Both, nullptr},
+    {"View", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
+    {"View", "MenuItem_RfSpectrumAnalyzerClick", "R&F Spectrum Analyzer...", nullptr, "Packet 3F", Both, nullptr},
+
+    {"Tools", "MenuItem_DiagClick", "&Diagnostics...", nullptr, "Packet 8E-AF", Both, "MenuItem_DiagFO"},
+    {"Tools", ">IndoorClock", "IndoorClock", nullptr, nullptr, Both, "MenuItem_IndoorClock1"},
+    {"Tools", "MenuItem_ZelkAidingClick", "ZELK Aiding...", nullptr, "Move aiding data from a reference receiver to an indoor clock", Both, nullptr},
+    {"Tools", "<", nullptr, nullptr, nullptr, Both, nullptr},
+    {"Tools", "MenuItem_BinaryProtocolClick", "Binary Protocol...", nullptr, "Customer binary protocol", Both, nullptr},
+
+    {"Help", "MenuItem_AboutClick", "&About Quorlan Mon...", nullptr, "Version and copyright", Both, nullptr},
+};
+
+QString ItemName(const ItemDef& d, bool freq)
+{
+    QString base = QString(d.handler);
+    if (base.startsWith('>'))
+        base = "MenuItem_" + base.mid(1);
+    else
+        base.chop(5); // "Click"
+    if (!freq)
+        return base;
+    if (d.freqName)
+        return d.freqName;
+    return base + "FO";
+}
+} // namespace
+
+void TForm_Main::buildMenus()
+{
+    m_barTiming = new QMenuBar;
+    m_barTiming->setObjectName("MainMenu_Timing");
+    m_barFreq = new QMenuBar;
+    m_barFreq->setObjectName("MainMenu_FreqOut");
+    m_customMenu = new QMenu("C&ustom", this);
+    m_customMenu->setObjectName("Menu_Custom");
+    m_customMenu->menuAction()->setObjectName("MenuItem_Custom");
+    m_customMenu->menuAction()->setVisible(false);
+    buildBar(m_barTiming, false);
+    buildBar(m_barFreq, true);
+    builtInHandlers();
+}
+
+void TForm_Main::buildBar(QMenuBar* bar, bool freq)
+{
+    bar->setNativeMenuBar(false);
+    const uint8_t mine = freq ? Freq : Timing;
+    for (const MenuDef& m : kMenus) {
+        if (!(m.bars & mine))
+            continue;
+        if (QString(m.key) == "Help")
+            bar->addMenu(m_customMenu);
+        QMenu* menu = bar->addMenu(m.caption);
+        menu->setObjectName(QString("Menu_%1%2").arg(m.key, freq ? "FO" : ""));
+        QMenu* target = menu;
+        for (const ItemDef& d : kItems) {
+            if (QString(d.menu) != m.key || !(d.bars & mine))
+                continue;
+            if (!d.handler) {
+                target->addSeparator();
+                continue;
+            }
+            const QString handler(d.handler);
+            if (handler == "<") {
+                target = menu;
+                continue;
+            }
+            if (handler.startsWith('>')) {
+                target = menu->addMenu(d.caption);
+                target->menuAction()->setObjectName(ItemName(d, freq));
+                target->setObjectName(ItemName(d, freq) + "_Menu");
+                continue;
+            }
+            QAction* a = target->addAction(freq && d.freqCaption ? d.freqCaption : d.caption);
+            a->setObjectName(ItemName(d, freq));
+            a->setProperty("handler", handler);
+            a->setStatusTip(d.hint);
+            a->setToolTip(d.hint);
+            // Items whose window is not wired yet stay disabled.
+            a->setEnabled(false);
+            connect(a, &QAction::triggered, this, [this, handler] { runMenuHandler(handler); });
+        }
+    }
+}
+
+void TForm_Main::builtInHandlers()
+{
+    ZelkLink& link = m_link;
+    auto reset = [this, &link](uint8_t mode) {
+        return [this, &link, mode] {
+            SendReset(link, mode);
+            link.ClearStatusDisplay(true, 10);
+        };
+    };
+    // 0x8E-A6 command 0 restarts the self-survey; 0x8E-A3 carries a
+    // disciplining command code. Both are three-byte packets.
+    auto disc = [&link](uint8_t code) { return [&link, code] { link.SendShortPacket(0x8E, 0xA3, code); }; };
+    m_builtIn = {
+        {"MenuItem_RestartSurveyClick", [&link] { link.SendShortPacket(0x8E, 0xA6, 0x00); }},
+        {"MenuItem_HotResetClick", [&link] {
+             SendHotReset(link);
+             link.ClearStatusDisplay(true, 10);
+         }},
+        {"MenuItem_WarmResetClick", reset(kResetWarm)},
+        {"MenuItem_ColdResetClick", reset(kResetCold)},
+        {"MenuItem_FactoryResetClick", [this] { MenuItem_FactoryResetClick(); }},
+        {"MenuItem_SaveConfigClick", [&link] { SendSaveConfiguration(link); }},
+        {"MenuItem_AutoPollClick", [this] { MenuItem_AutoPollClick(); }},
+        {"MenuItem_AboutClick", [this] { MenuItem_AboutClick(); }},
+        {"MenuItem_EnableDiscClick", disc(5)},
+        {"MenuItem_DisabelDiscClick", disc(4)},
+        {"MenuItem_PlacePPSClick", disc(0)},
+        {"MenuItem_RecoveryClick", disc(1)},
+        {"MenuItem_EnterHOClick", disc(2)},
+        {"MenuItem_LeaveHOClick", disc(3)},
+    };
+    for (const auto& [name, fn] : m_builtIn)
+        for (QAction* a : menuItems(name))
+            a->setEnabled(true);
+    for (QAction* a : menuItems("MenuItem_AutoPollClick")) {
+        a->setCheckable(true);
+        a->setChecked(link.options.autoPoll);
+    }
+}
+
+QList<QAction*> TForm_Main::menuItems(const QString& handlerName) const
+{
+    QList<QAction*> out;
+    for (QMenuBar* bar : {m_barTiming, m_barFreq})
+        for (QAction* a : bar->findChildren<QAction*>())
+            if (a->property("handler").toString() == handlerName)
+                out << a;
+    return out;
+}
+
+void TForm_Main::setMenuHandler(const QString& handlerName, std::function<void()> action)
+{
+    const bool bound = bool(action);
+    m_handlers[handlerName] = std::move(action);
+    for (QAction* a : menuItems(handlerName))
+        a->setEnabled(bound || m_builtIn.count(handlerName));
+}
+
+void TForm_Main::runMenuHandler(const QString& handlerName)
+{
+    auto bound = m_handlers.find(handlerName);
+    const bool has = bound != m_handlers.end() && bound->second;
+    // Requests that belong to these items go out around the window's own action.
+    if (handlerName == "MenuItem_RfSpectrumAnalyzerClick") {
+        if (has)
+            bound->second();
+        RequestSpectrum(m_link);
+        return;
+    }
+    if (handlerName == "MenuItem_UTCInfoClick")
+        RequestUtcData(m_link);
+    else if (handlerName == "MenuItem_EnableDisableSVsClick")
+        RequestSvEnableState(m_link);
+    else if (handlerName == "MenuItem_DiagClick")
+        RequestDiagnostics(m_link);
+    if (has) {
+        bound->second();
+        return;
+    }
+    if (auto b = m_builtIn.find(handlerName); b != m_builtIn.end())
+        b->second();
+}
+
+bool TForm_Main::autoPolling() const { return m_link.options.autoPoll; }
+
+void TForm_Main::MenuItem_AutoPollClick()
+{
+    // The two items always agree; the request set reads the option.
+    const bool on = !m_link.options.autoPoll;
+    m_link.options.autoPoll = on;
+    for (QAction* a : menuItems("MenuItem_AutoPollClick"))
+        a->setChecked(on);
+}
+
+void TForm_Main::MenuItem_FactoryResetClick()
+{
+    const bool ok = m_app.prompter().confirm(
+        "Factory Reset",
+        "This operation will set all configuration parameters to their factory default settings.  "
+        "Are you sure you want to proceed?");
+    if (!ok)
+        return;
+    SendReset(m_link, kResetFactory);
+    m_link.ClearStatusDisplay(true, 10);
+}
+
+void TForm_Main::MenuItem_AboutClick() { m_app.aboutForm().exec(); }
+
+void TForm_Main::showDiagnosticsItems()
+{
+    for (const char* name : {"MenuItem_Diag", "MenuItem_DiagFO"})
+        for (QMenuBar* bar : {m_barTiming, m_barFreq})
+            if (QAction* a = bar->findChild<QAction*>(name))
+                a->setVisible(true);
+}
+
+void TForm_Main::applyDeveloperMode()
+{
+    const char* names[] = {"MenuItem_Diag", "MenuItem_DiagFO", "MenuItem_MaximRF",
+                           "MenuItem_MaximRFFO", "MenuItem_IndoorClock", "MenuItem_IndoorClock1"};
+    for (const char* name : names)
+        for (QMenuBar* bar : {m_barTiming, m_barFreq})
+            if (QAction* a = bar->findChild<QAction*>(name))
+                a->setVisible(m_developer);
+}

@@ -1,0 +1,104 @@
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "platform/Text.h"
+
+namespace {
+// Integers are read as a profile reader does: the leading number of the
+// text, so "9600 baud" is 9600 and text without a number is the default.
+int ReadInt(QSettings& s, const char* key, int fallback)
+{
+    const QVariant v = s.value(key);
+    if (!v.isValid())
+        return fallback;
+    int32_t n = 0;
+    return ScanIntStrict(v.toString().toStdString(), n) ? n : fallback;
+}
+
+bool OneOf(int v, std::initializer_list<int> allowed)
+{
+    for (int a : allowed)
+        if (v == a)
+            return true;
+    return false;
+}
+} // namespace
+
+std::string IniPathBesideProgram(const std::string& executable)
+{
+    const QFileInfo fi(QString::fromStdString(executable));
+    const QString base = fi.completeSuffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    return QDir(fi.absolutePath()).filePath(base + ".INI").toStdString();
+}
+
+std::string ResolveIniPath(const std::string& executable, const std::string& configFolder)
+{
+    const QString beside = QString::fromStdString(IniPathBesideProgram(executable));
+    const QFileInfo file(beside);
+    const QFileInfo dir(file.absolutePath());
+    const bool writable = file.exists() ? file.isWritable() : (dir.isDir() && dir.isWritable());
+    if (writable || configFolder.empty())
+        return beside.toStdString();
+    return QDir(QString::fromStdString(configFolder)).filePath(file.fileName()).toStdString();
+}
+
+MainPortIni ReadMainPortIni(const std::string& path)
+{
+    MainPortIni ini;
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return ini;
+    QSettings s(QString::fromStdString(path), QSettings::IniFormat);
+    s.beginGroup("ComPort");
+    PortSettings& p = ini.settings;
+    const PortSettings d = p;
+
+    const int baud = ReadInt(s, "BaudRate", int(d.baudRate));
+    p.baudRate = (baud >= 50 && baud <= 4000000) ? uint32_t(baud) : d.baudRate;
+    const int dataBits = ReadInt(s, "DataBits", d.dataBits);
+    p.dataBits = OneOf(dataBits, {7, 8}) ? uint8_t(dataBits) : d.dataBits;
+    const int parity = ReadInt(s, "Parity", d.parity);
+    p.parity = OneOf(parity, {0, 1, 2}) ? uint8_t(parity) : d.parity;
+    const int stopBits = ReadInt(s, "StopBits", d.stopBits);
+    p.stopBits = OneOf(stopBits, {0, 1, 2}) ? uint8_t(stopBits) : d.stopBits;
+    const int in = ReadInt(s, "InProtocol", d.inProtocol);
+    p.inProtocol = (in >= 0 && in <= 255) ? uint8_t(in) : d.inProtocol;
+    const int out = ReadInt(s, "OutProtocol", d.outProtocol);
+    p.outProtocol = OneOf(out, {2, 4}) ? uint8_t(out) : d.outProtocol;
+
+    const int port = ReadInt(s, "PortNum", 0);
+    ini.portNum = (port >= 1 && port <= 99) ? port : 0;
+    ini.portName = s.value("PortName").toString().trimmed().toStdString();
+    s.endGroup();
+    return ini;
+}
+
+bool WriteMainPortIni(const std::string& path, const MainPortIni& ini)
+{
+    const QString qpath = QString::fromStdString(path);
+    QDir().mkpath(QFileInfo(qpath).absolutePath());
+    QSettings s(qpath, QSettings::IniFormat);
+    s.beginGroup("ComPort");
+    s.setValue("BaudRate", int(ini.settings.baudRate));
+    s.setValue("DataBits", int(ini.settings.dataBits));
+    s.setValue("Parity", int(ini.settings.parity));
+    s.setValue("StopBits", int(ini.settings.stopBits));
+    s.setValue("InProtocol", int(ini.settings.inProtocol));
+    s.setValue("OutProtocol", int(ini.settings.outProtocol));
+    s.setValue("PortNum", ini.portNum);
+    s.setValue("PortName", QString::fromStdString(ini.portName));
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+std::string StartDeviceFromIni(const MainPortIni& ini)
+{
+    if (!ini.portName.empty() && (ini.portNum == 0 || ComNumberForDeviceName(ini.portName) == ini.portNum))
+        return ini.portName;
+    if (ini.portNum >= 1 && ini.portNum <= 99)
+        return DeviceNameForComNumber(ini.portNum);
+    return {};
+}

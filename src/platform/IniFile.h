@@ -1,0 +1,37 @@
+// The program's INI file: section "ComPort" with the receiver port's line
+// settings and the port opened at start. The file lives beside the program
+// (its path with ".INI") or, when that folder cannot be written, in the
+// user's config folder.
+#pragma once
+#include <string>
+
+#include "platform/SerialTransport.h"
+
+struct MainPortIni {
+    // Read defaults of a missing file or key: 9600 baud, 8 data bits, odd
+    // parity, one stop bit, ZELK in and out.
+    PortSettings settings{9600, 8, 1, 0, 2, 2};
+    int portNum = 0;         // COM number to open at start, 0 = none
+    std::string portName;    // the device itself where no COM number names it
+};
+
+// `executable` with its extension replaced by ".INI" (added when it has none).
+std::string IniPathBesideProgram(const std::string& executable);
+
+// Where the INI file is read and written: beside the program when that
+// folder (and the file, if it exists) can be written, else `configFolder`
+// with the same file name.
+std::string ResolveIniPath(const std::string& executable, const std::string& configFolder);
+
+// Reads the section; a missing file or key gives the read default, and a
+// value outside what the port accepts gives the read default too.
+MainPortIni ReadMainPortIni(const std::string& path);
+
+// Writes all keys as integers (and PortName as text). Returns false when the
+// file could not be written; the caller may ignore it.
+bool WriteMainPortIni(const std::string& path, const MainPortIni& ini);
+
+// The device to open at start for these INI values: PortName when it is set
+// and agrees with PortNum (or PortNum is 0), else the device of PortNum;
+// empty when there is none.
+std::string StartDeviceFromIni(const MainPortIni& ini);

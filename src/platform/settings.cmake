@@ -1,0 +1,1 @@
+target_sources(quorlan_core PRIVATE IniFile.h IniFile.cpp)

@@ -1,0 +1,185 @@
+// Command line, INI file and the start port they choose.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/CommandLine.h"
+#include "platform/IniFile.h"
+
+class MainSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void commandLineErrors_data();
+    void commandLineErrors();
+    void iniRoundTrip();
+    void iniMissingAndBadValues();
+    void iniStartDevice_data();
+    void iniStartDevice();
+    void iniPathFallsBackWhenNotWritable();
+};
+
+void MainSettingsTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("developer");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<bool>("simulate");
+
+    QTest::newRow("no argument") << QStringList{} << false << 0 << "" << false;
+    QTest::newRow("-d5: developer and COM5") << QStringList{"-d5"} << true << 5 << "" << false;
+    QTest::newRow("/p3: COM3") << QStringList{"/p3"} << false << 3 << "" << false;
+    QTest::newRow("x150: number from the third character") << QStringList{"x150"} << false << 50 << "" << false;
+    QTest::newRow("-d0: developer, no port") << QStringList{"-d0"} << true << 0 << "" << false;
+    QTest::newRow("-d100: out of range") << QStringList{"-d100"} << true << 0 << "" << false;
+    QTest::newRow("-d: developer only") << QStringList{"-d"} << true << 0 << "" << false;
+    QTest::newRow("-p99: the last port") << QStringList{"-p99"} << false << 99 << "" << false;
+    QTest::newRow("-pabc: no number") << QStringList{"-pabc"} << false << 0 << "" << false;
+    QTest::newRow("single character") << QStringList{"d"} << false << 0 << "" << false;
+    QTest::newRow("only the first plain argument counts") << QStringList{"/p3", "-d7"} << false << 3 << "" << false;
+    QTest::newRow("named options are not the first argument")
+        << QStringList{"--simulate", "-d7"} << true << 7 << "" << true;
+    QTest::newRow("--port with its value anywhere")
+        << QStringList{"-d2", "--port", "/dev/ttyUSB0"} << true << 2 << "/dev/ttyUSB0" << false;
+    QTest::newRow("--port=value") << QStringList{"--port=tcp://lab:4001"} << false << 0 << "tcp://lab:4001" << false;
+}
+
+void MainSettingsTest::commandLine()
+{
+    QFETCH(QStringList, args);
+    std::vector<std::string> v;
+    for (const QString& a : args)
+        v.push_back(a.toStdString());
+    const CommandLine c = ParseCommandLine(v);
+    QVERIFY2(c.error.empty(), c.error.c_str());
+    QFETCH(bool, developer);
+    QFETCH(int, port);
+    QFETCH(QString, portName);
+    QFETCH(bool, simulate);
+    QCOMPARE(c.developerMode, developer);
+    QCOMPARE(c.startPort, port);
+    QCOMPARE(QString::fromStdString(c.portName), portName);
+    QCOMPARE(c.simulate, simulate);
+}
+
+void MainSettingsTest::commandLineErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("unknown option") << QStringList{"--colour"};
+    QTest::newRow("--port without its value") << QStringList{"--port"};
+    QTest::newRow("--speed not a number") << QStringList{"--simulate", "--speed", "fast"};
+    QTest::newRow("--speed zero") << QStringList{"--speed=0"};
+    QTest::newRow("--seed not a number") << QStringList{"--seed", "x"};
+}
+
+void MainSettingsTest::commandLineErrors()
+{
+    QFETCH(QStringList, args);
+    std::vector<std::string> v;
+    for (const QString& a : args)
+        v.push_back(a.toStdString());
+    QVERIFY(!ParseCommandLine(v).error.empty());
+}
+
+void MainSettingsTest::iniRoundTrip()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("quorlanmon.INI").toStdString();
+    MainPortIni out;
+    out.settings = PortSettings{115200, 7, 2, 0, 2, 4};
+    out.portNum = 0;
+    out.portName = "/dev/serial/by-id/usb-Lab_Adapter-if00-port0";
+    QVERIFY(WriteMainPortIni(path, out));
+
+    const MainPortIni in = ReadMainPortIni(path);
+    QCOMPARE(in.settings.baudRate, 115200u);
+    QCOMPARE(int(in.settings.dataBits), 7);
+    QCOMPARE(int(in.settings.parity), 2);
+    QCOMPARE(int(in.settings.stopBits), 0);
+    QCOMPARE(int(in.settings.inProtocol), 2);
+    QCOMPARE(int(in.settings.outProtocol), 4);
+    QCOMPARE(in.portNum, 0);
+    QCOMPARE(in.portName, out.portName);
+
+    // The file keeps the seven integer keys in section ComPort.
+    QFile f(QString::fromStdString(path));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const char* line : {"[ComPort]", "BaudRate=115200", "DataBits=7", "Parity=2", "StopBits=0",
+                             "InProtocol=2", "OutProtocol=4", "PortNum=0"})
+        QVERIFY2(text.contains(line), line);
+}
+
+void MainSettingsTest::iniMissingAndBadValues()
+{
+    // No file: 9600 8-O-1, ZELK, no port.
+    const MainPortIni none = ReadMainPortIni("/nonexistent/quorlanmon.INI");
+    QCOMPARE(none.settings.baudRate, 9600u);
+    QCOMPARE(int(none.settings.dataBits), 8);
+    QCOMPARE(int(none.settings.parity), 1);
+    QCOMPARE(int(none.settings.stopBits), 0);
+    QCOMPARE(int(none.settings.outProtocol), 2);
+    QCOMPARE(none.portNum, 0);
+
+    // A hand-edited file: numbers with trailing text count, nonsense falls back.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.INI");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[ComPort]\nBaudRate=19200 baud\nDataBits=5\nParity=9\nStopBits=x\nOutProtocol=3\nPortNum=150\n");
+    f.close();
+    const MainPortIni bad = ReadMainPortIni(path.toStdString());
+    QCOMPARE(bad.settings.baudRate, 19200u);
+    QCOMPARE(int(bad.settings.dataBits), 8);
+    QCOMPARE(int(bad.settings.parity), 1);
+    QCOMPARE(int(bad.settings.stopBits), 0);
+    QCOMPARE(int(bad.settings.outProtocol), 2);
+    QCOMPARE(bad.portNum, 0);
+}
+
+void MainSettingsTest::iniStartDevice_data()
+{
+    QTest::addColumn<int>("portNum");
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("nothing") << 0 << "" << "";
+    QTest::newRow("COM number only") << 5 << "" << QString::fromStdString(DeviceNameForComNumber(5));
+    QTest::newRow("named device") << 0 << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+    QTest::newRow("name agrees with the number")
+        << 5 << QString::fromStdString(DeviceNameForComNumber(5)) << QString::fromStdString(DeviceNameForComNumber(5));
+    QTest::newRow("number edited by hand wins")
+        << 3 << QString::fromStdString(DeviceNameForComNumber(5)) << QString::fromStdString(DeviceNameForComNumber(3));
+}
+
+void MainSettingsTest::iniStartDevice()
+{
+    QFETCH(int, portNum);
+    QFETCH(QString, portName);
+    QFETCH(QString, device);
+    MainPortIni ini;
+    ini.portNum = portNum;
+    ini.portName = portName.toStdString();
+    QCOMPARE(QString::fromStdString(StartDeviceFromIni(ini)), device);
+}
+
+void MainSettingsTest::iniPathFallsBackWhenNotWritable()
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    QVERIFY(QDir().mkpath(bin));
+    const std::string exe = (bin + "/quorlanmon").toStdString();
+    const std::string config = dir.filePath("config").toStdString();
+    QCOMPARE(QString::fromStdString(IniPathBesideProgram(exe)), bin + "/quorlanmon.INI");
+    QCOMPARE(QString::fromStdString(IniPathBesideProgram("/opt/q/QuorlanMon.exe")), QString("/opt/q/QuorlanMon.INI"));
+    QCOMPARE(QString::fromStdString(ResolveIniPath(exe, config)), bin + "/quorlanmon.INI");
+
+    // A program folder that cannot be written (here: one that is not there)
+    // sends the file to the config folder under the same name.
+    const std::string lost = dir.filePath("gone/quorlanmon").toStdString();
+    QCOMPARE(QString::fromStdString(ResolveIniPath(lost, config)), QString::fromStdString(config) + "/quorlanmon.INI");
+}
+
+QTEST_GUILESS_MAIN(MainSettingsTest)
+#include "gui_main_settings.moc"
