@@ -1,0 +1,36 @@
+// A pseudo-terminal for the simulated receiver: the simulator holds the
+// master side, a client (the monitor) opens slavePath() as a serial port.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class Pty {
+public:
+    Pty() = default;
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    // Opens a new master; the slave is in raw mode and one descriptor of it
+    // stays open here, so that writes before a client opens do not fail.
+    bool open(std::string* error);
+    bool isOpen() const { return m_master >= 0; }
+    // The master descriptor (for a read notifier), -1 when closed.
+    int masterFd() const { return m_master; }
+    // The device a client opens, "/dev/pts/N".
+    const std::string& slavePath() const { return m_slavePath; }
+
+    // Bytes from the client; 0 when there are none now, -1 on an error.
+    int64_t read(uint8_t* buffer, int64_t max);
+    // Bytes to the client; returns the count taken. What does not fit is
+    // dropped, as a receiver's output would be.
+    int64_t write(const uint8_t* bytes, int64_t count);
+
+    // Closes both ends: every client is hung up and sees the device go away.
+    void close();
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slavePath;
+};

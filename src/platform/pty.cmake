@@ -1,0 +1,1 @@
+target_sources(quorlan_core PRIVATE Pty.h Pty.cpp)

@@ -1,0 +1,266 @@
+// A simulated receiver that speaks ZELK: every simulated second it sends the
+// timing reports 8F-AB and 8F-AC (and the fix reports when the I/O options
+// ask for them), answers requests with reports in the receiver's layouts,
+// applies set commands and obeys resets. Plain C++: the pseudo-terminal
+// server, the tests and the tools drive it by bytes and simulated time.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/SimRandom.h"
+
+struct PortChannel;
+
+struct SimOptions {
+    double speed = 1.0;     // simulated seconds per real second (the server's pace)
+    uint32_t seed = 1;      // same seed, same run
+    std::string scenario = "normal";
+};
+
+// The scenario names the simulator knows, in the order they are listed.
+const std::vector<std::string>& SimScenarioNames();
+// Checks the options; on failure says why (an unknown scenario lists the known ones).
+bool CheckSimOptions(const SimOptions& options, std::string* error);
+
+// 0xBB receiver configuration.
+struct SimReceiverConfig {
+    uint8_t mode = 7;               // overdetermined clock
+    uint8_t dynamics = 4;           // stationary
+    uint8_t foliage = 1;            // sometimes
+    float elevationMask = 0.17453292f; // radians (10 degrees)
+    float signalMask = 4.0f;        // AMU; satellites below it are not used
+    float dopMask = 12.0f;
+    float dopSwitch = 5.0f;
+};
+
+// 8E-4A PPS output.
+struct SimPpsOutput {
+    uint8_t enable = 1;
+    uint8_t edge = 0;               // 0 rising, 1 falling
+    double offset = 0.0;            // s
+    float tail = 300.0f;            // the trailing single, echoed as set
+};
+
+// 8E-A8 disciplining parameters (formats 0 ... 4).
+struct SimDiscParams {
+    float timeConstant = 100.0f;    // s
+    float damping = 1.2f;
+    float gain = 0.25f;             // Ko, Hz/V
+    float minVoltage = 0.0f;        // V, range the loop may drive
+    float maxVoltage = 5.0f;
+    float jamThreshold = 300.0f;    // ns
+    float maxFreqOffset = 50.0f;    // ppb
+    float initialDac = 2.5f;        // V
+    float dacMin = 0.0f;            // V, what DAC value 0 and full scale give
+    float dacMax = 5.0f;
+};
+
+// Every setting that a command changes and a request reports.
+struct SimSettings {
+    SimReceiverConfig config;
+    uint8_t singleSatPrn = 0;       // 0x34
+    SimPpsOutput pps;
+    uint8_t ppsQualifier = 3;       // 8E-4E: code in bits 0-6, bit 7 even second
+    uint8_t timing = 0x03;          // 8E-A2: bit 0 UTC date/time, bit 1 UTC PPS
+    uint16_t mask0 = 0x0005;        // 8E-A5: bit 0 8F-AB, bit 2 8F-AC
+    uint16_t mask1 = 0x0000;
+    uint8_t io[4] = {0x02, 0x00, 0x01, 0x00}; // 0x35: position, velocity, timing, auxiliary
+    uint16_t datum = 0;             // 8E-15
+    uint8_t surveyEnable = 1;       // 8E-A9
+    uint8_t surveySave = 1;
+    uint32_t surveyLength = 2000;   // fixes (one per second)
+    SimDiscParams disc;
+    uint8_t portConfig[10] = {0xFF, 7, 7, 3, 0, 0, 0, 2, 2, 0}; // 0xBC after the id
+};
+
+constexpr int kSimMaxSatellites = 12;
+constexpr int kSimResetPause = 2;   // silent simulated seconds after a reset
+
+struct SimSatellite {
+    uint8_t prn = 0;
+    float level = 0;                // dB-Hz-like
+    float elevation = 0;            // degrees
+    bool tracked = false;
+    bool used = false;              // in the fix
+    bool rejected = false;          // TRAIM-rejected
+};
+
+// What the receiver reports now: the values of the latest 8F-AB/8F-AC.
+struct SimStatus {
+    // time (8F-AB)
+    uint32_t timeOfWeek = 0;
+    uint16_t week = 0;
+    uint16_t utcOffset = 18;
+    uint8_t timingFlags = 0;
+    uint8_t seconds = 0, minutes = 0, hours = 0, day = 0, month = 0;
+    uint16_t year = 0;
+    // receiver and disciplining (8F-AC)
+    uint8_t receiverMode = 0;
+    uint8_t discMode = 1;
+    uint8_t surveyProgress = 0;
+    uint32_t holdover = 0;
+    uint16_t criticalAlarms = 0;
+    uint16_t minorAlarms = 0;
+    uint8_t gpsStatus = 8;
+    uint8_t discActivity = 1;
+    float ppsOffset = 0;            // ns
+    float clockOffset = 0;          // ppb
+    uint32_t dacValue = 0;
+    float dacVoltage = 0;           // V
+    float temperature = 0;          // deg C
+    double latitude = 0;            // radians
+    double longitude = 0;           // radians
+    double altitude = 0;            // m
+    float quantError = 0;           // ns
+    uint8_t unitKind = 1;
+    uint8_t dimensionMode = 0;
+    // satellites (0x47 / 0x6D)
+    SimSatellite sats[kSimMaxSatellites];
+    int satCount = 0;               // entries of sats[] in view
+    float pdop = 0, hdop = 0, vdop = 0, tdop = 0;
+    // state behind the alarm bits
+    bool surveyActive = false;
+    bool positionKnown = false;
+    bool savedPosition = false;
+    bool almanacComplete = false;
+    bool leapPending = false;
+    bool ppsGenerated = false;
+    bool positionQuestionable = false;
+    bool antennaOpen = false;
+    int pauseSeconds = 0;           // silent seconds left after a reset
+    uint64_t elapsed = 0;           // simulated seconds since start
+};
+
+// Minor alarm bits.
+enum : uint16_t {
+    kSimAlarmDacNearRail = 0x0001,
+    kSimAlarmAntennaOpen = 0x0002,
+    kSimAlarmAntennaShort = 0x0004,
+    kSimAlarmNotTracking = 0x0008,
+    kSimAlarmNotDisciplining = 0x0010,
+    kSimAlarmSurvey = 0x0020,
+    kSimAlarmNoStoredPosition = 0x0040,
+    kSimAlarmLeapPending = 0x0080,
+    kSimAlarmTestMode = 0x0100,
+    kSimAlarmPositionQuestionable = 0x0200,
+    kSimAlarmAlmanac = 0x0800,
+    kSimAlarmNoPps = 0x1000,
+};
+// Critical alarm bit: the DAC is at the end of its range.
+constexpr uint16_t kSimCriticalDacAtRail = 0x0010;
+
+class SimReceiver {
+public:
+    // An unknown scenario runs as "normal"; check the options first with
+    // CheckSimOptions to report it.
+    explicit SimReceiver(const SimOptions& options);
+    ~SimReceiver();
+    SimReceiver(const SimReceiver&) = delete;
+    SimReceiver& operator=(const SimReceiver&) = delete;
+
+    // Bytes from the monitor; every complete packet is obeyed at once and
+    // its answer queued.
+    void receive(const uint8_t* bytes, size_t n);
+    // Moves simulated time on; every whole second crossed queues that second's reports.
+    void advance(double simSeconds);
+
+    // Framed bytes to send (DLE stuffing and trailer included).
+    std::vector<uint8_t>& output() { return m_out; }
+    std::vector<uint8_t> takeOutput();
+
+    const SimOptions& options() const { return m_options; }
+    const std::string& scenario() const { return m_scenario; }
+    const SimStatus& status() const { return m_status; }
+    const SimSettings& settings() const { return m_settings; }
+    bool configurationSaved() const { return m_saved; }
+    // Packets obeyed or answered, and packets ignored (unknown, malformed, during a reset).
+    uint32_t packetsHandled() const { return m_handled; }
+    uint32_t packetsIgnored() const { return m_ignored; }
+
+private:
+    enum class Reset { Hot, Warm, Cold, Factory };
+    enum class Loop { PowerUp, Recovery, Normal, AutoHoldover, ManualHoldover, Disabled };
+
+    // scenario and time (SimReceiver.cpp)
+    void powerUp();
+    void restartAcquisition(int delaySeconds);
+    void runSecond();
+    void stepTime();
+    void stepSatellites();
+    void stepSurvey();
+    void stepOscillator();
+    void stepLoopState();
+    void enterLoop(Loop loop);
+    void updateDerived();
+    bool gpsUsable() const;
+    bool freqRef() const { return m_status.unitKind != 0; }
+    void setPosition(double lat, double lon, double alt);
+    double dacSpan() const;
+    void setDacVoltage(double v);
+    int usedCount() const;
+
+    // commands (SimCommands.cpp)
+    void handlePacket(int id, const uint8_t* p, int n);
+    bool handle8E(const uint8_t* p, int n);
+    bool handleDisciplining(const uint8_t* p, int n);
+    void reset(Reset kind);
+
+    // reports (SimReports.cpp)
+    void send(const uint8_t* packet, int length);
+    void sendPrimaryTiming();
+    void sendSupplementalTiming();
+    void sendPositionFix();
+    void sendVelocityFix();
+    void sendSatelliteSelection();
+    void sendSignalLevels();
+    void sendReceiverConfig();
+    void sendPpsOutput();
+    void sendByte8F(uint8_t sub, uint8_t value);
+    void sendPacketMasks();
+    void sendIoOptions();
+    void sendDatum();
+    void sendSurveyParams();
+    void sendDiscParams(uint8_t format);
+    void sendDac();
+    void sendPortConfig();
+
+    SimOptions m_options;
+    std::string m_scenario;
+    SimSettings m_settings;
+    SimStatus m_status;
+    SimRandom m_rng;
+    std::unique_ptr<PortChannel> m_rx;
+    std::vector<uint8_t> m_out;
+    double m_pendingTime = 0;
+    bool m_saved = false;
+    uint32_t m_handled = 0, m_ignored = 0;
+
+    // the model behind the reports
+    Loop m_loop = Loop::PowerUp;
+    int m_loopSeconds = 0;          // in the current loop state
+    int m_lockedSeconds = 0;        // consecutive seconds within lock limits
+    int m_sinceReset = 0;           // seconds since the last reset or power-up
+    int m_acquireDelay = 0;         // seconds before the first satellite is tracked
+    int m_trackSeconds = 0;         // seconds with satellites tracked since a cold start
+    int m_placeSeconds = 0;         // seconds left of a PPS placement
+    bool m_timeSet = false;         // time known from satellites since a cold start
+    uint32_t m_surveyFixes = 0;
+    double m_phase = 0;             // ns, PPS against GPS
+    double m_freq = 0;              // ppb, oscillator against GPS
+    double m_dac = 0;               // V
+    double m_workingPoint = 0;      // V that would give zero frequency offset
+    double m_warmup = 0;            // ppb still to go as the oven warms
+    double m_aging = 0;             // ppb per second
+    double m_timingRate = 0;        // ppb, the free clock of a timing receiver
+    double m_tempBase = 0, m_tempPhase = 0;
+    double m_noisePps = 0, m_noiseFreq = 0, m_quantError = 0; // this second's measurement noise
+    double m_trueLat = 0, m_trueLon = 0, m_trueAlt = 0;   // the antenna
+    double m_savedLat = 0, m_savedLon = 0, m_savedAlt = 0;
+    double m_sumLat = 0, m_sumLon = 0, m_sumAlt = 0;       // survey average
+    float m_levelBase[kSimMaxSatellites] = {};
+    float m_elevRate[kSimMaxSatellites] = {};
+    int m_satsInView = 0;
+    int m_rejectIndex = -1;
+};

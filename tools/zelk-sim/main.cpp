@@ -1,0 +1,120 @@
+// zelk-sim: a simulated receiver on a pseudo-terminal. Prints the device
+// path on the first line of stdout, then serves until SIGINT or SIGTERM.
+#include <QCoreApplication>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/SimPtyServer.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+extern "C" void OnSignal(int) { g_stop = 1; }
+
+void Usage(FILE* to)
+{
+    std::string names;
+    for (const auto& n : SimScenarioNames())
+        names += (names.empty() ? "" : ", ") + n;
+    std::fprintf(to,
+                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--help]\n"
+                 "  --speed X        simulated seconds per real second (default 1)\n"
+                 "  --seed N         start date, position and noise (default 1)\n"
+                 "  --scenario NAME  %s (default normal)\n"
+                 "Prints the pseudo-terminal to open on the first line, then serves\n"
+                 "until interrupted.\n",
+                 names.c_str());
+}
+
+bool ParseDouble(const char* text, double& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+bool ParseSeed(const char* text, uint32_t& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    if (*text == '-')
+        return false;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v > 0xFFFFFFFFull)
+        return false;
+    out = uint32_t(v);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SimOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        const auto eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zelk-sim: %s needs a value\n", arg.c_str());
+                return 2;
+            }
+            value = argv[++i];
+        }
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (arg == "--speed") {
+            if (!ParseDouble(value.c_str(), options.speed)) {
+                std::fprintf(stderr, "zelk-sim: bad speed \"%s\"\n", value.c_str());
+                return 2;
+            }
+        } else if (arg == "--seed") {
+            if (!ParseSeed(value.c_str(), options.seed)) {
+                std::fprintf(stderr, "zelk-sim: bad seed \"%s\" (0 ... 4294967295)\n", value.c_str());
+                return 2;
+            }
+        } else if (arg == "--scenario") {
+            options.scenario = value;
+        } else {
+            std::fprintf(stderr, "zelk-sim: unknown argument \"%s\"\n", argv[i]);
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    std::string error;
+    if (!CheckSimOptions(options, &error)) {
+        std::fprintf(stderr, "zelk-sim: %s\n", error.c_str());
+        return 2;
+    }
+
+    QCoreApplication app(argc, argv);
+    SimPtyServer server(options);
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "zelk-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", server.devicePath().toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (g_stop)
+            app.quit();
+    });
+    watch.start(50);
+    const int rc = app.exec();
+    server.stop();
+    return rc;
+}
