@@ -1,0 +1,28 @@
+// The "Signal Levels" group of the main window: up to twelve satellites as
+// a row of number panels (coloured by the satellite selection) over a row of
+// level panels, and the count of satellites used for fixes.
+#pragma once
+#include <QGroupBox>
+
+#include "display/ReceiverState.h"
+
+class TPanel;
+
+class SignalLevelGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    // Clearing group of every panel here.
+    static constexpr int kTag = 3;
+
+    explicit SignalLevelGroup(QWidget* parent = nullptr);
+    // Shows one decoded 0x47 report (rows, levels, marks, used count).
+    void showLevels(const SignalLevels& levels);
+
+    TPanel* svPanel(int row) const { return m_sv[row]; }
+    TPanel* levelPanel(int row) const { return m_level[row]; }
+
+private:
+    TPanel* m_sv[kLevelRows] = {};
+    TPanel* m_level[kLevelRows] = {};
+    TPanel* m_used = nullptr;
+};
