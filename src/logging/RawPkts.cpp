@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -163,6 +164,7 @@ void TForm_RawPkts::Button_ShowCharsClick()
     if (!Memo_RawBytes->isHidden())
         return;
     Memo_RawBytes->show();
+    layout()->activate();
     resize(width(), m_createdHeight + Memo_RawBytes->height() + 5);
 }
 
@@ -171,6 +173,7 @@ void TForm_RawPkts::Button_HideCharsClick()
     if (Memo_RawBytes->isHidden())
         return;
     Memo_RawBytes->hide();
+    layout()->activate();
     resize(width(), m_createdHeight);
 }
 

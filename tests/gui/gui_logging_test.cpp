@@ -1,0 +1,253 @@
+// The logging window: packet log on and off, the reader's replay in place
+// of the port and the reconnection afterwards, the data log's controls.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/Widgets.h"
+#include "logging/Logging.h"
+#include "support/FakeTransport.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+Bytes Second(uint32_t tow)
+{
+    Bytes ab = {0x8F, 0xAB, 0, 0, 0, 0, 0x09, 0x29, 0, 18, 0x03, 30, 10, 15, 7, 12, 0x07, 0xEA};
+    PutU32(tow, &ab[2]);
+    Bytes ac(69, 0);
+    ac[0] = 0x8F;
+    ac[1] = 0xAC;
+    PutSingle(float(tow % 7), &ac[17]);
+    Bytes out = Frame(ab);
+    const Bytes f = Frame(ac);
+    out.insert(out.end(), f.begin(), f.end());
+    return out;
+}
+
+Bytes ReadAll(const QString& p)
+{
+    std::ifstream f(p.toStdString(), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteAll(const QString& p, const Bytes& b)
+{
+    std::ofstream f(p.toStdString(), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+int LineCount(const QString& p)
+{
+    const Bytes b = ReadAll(p);
+    return int(std::count(b.begin(), b.end(), uint8_t('\n')));
+}
+} // namespace
+
+class LoggingWindowTest : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        FakeTransport port;
+        ZelkLink link{&port};
+        ScriptedPrompter prompter;
+        QStringList calls;
+        std::unique_ptr<TForm_Logging> form;
+
+        explicit Rig(bool developer = true)
+        {
+            LoggingHost host;
+            host.closeMainPort = [this] { calls << "close"; link.CloseMain(); };
+            host.reopenMainPort = [this] { calls << "reopen"; link.OpenMain(3, "COM3", PortSettings{}); };
+            host.setMainTimerEnabled = [this](bool on) { calls << (on ? "timer on" : "timer off"); };
+            host.setLogIndicators = [this](bool z, bool d) { calls << QString("zelk %1 data %2").arg(z).arg(d); };
+            form = std::make_unique<TForm_Logging>(link, prompter, host, developer);
+            link.OpenMain(3, "COM3", PortSettings{});
+            form->show();
+        }
+        template <typename T> T* get(const char* name) { return form->findChild<T*>(name); }
+        void click(const char* name) { get<QPushButton>(name)->click(); }
+        QString text(const char* name) { return get<QLabel>(name)->text(); }
+    };
+
+private slots:
+    void packetLogStartsEmptyRecordsAndStops()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath("live.zlk");
+        WriteAll(path, Bytes(100, 0x55));
+        Rig r;
+        r.prompter.fileAnswer = path.toStdString();
+        r.click("Button_StartStopLog");
+        QCOMPARE(r.prompter.lastFileRequest.title, std::string("Open ZELK Log File"));
+        QCOMPARE(r.prompter.lastFileRequest.defaultExtension, std::string("zlk"));
+        QCOMPARE(r.get<QPushButton>("Button_StartStopLog")->text(), QString("Stop ZELK Log"));
+        QCOMPARE(r.text("Panel_ZelkLogging"), QString("Logging ZELK"));
+        QCOMPARE(r.get<TPanel>("Panel_ZelkLogging")->color(), Colors::Lime);
+        QCOMPARE(r.text("Panel_ZelkLogFile"), path);
+        QCOMPARE(r.calls.last(), QString("zelk 1 data 0"));
+        QVERIFY(ReadAll(path).empty());
+
+        const Bytes sec = Second(7);
+        r.port.feed(sec);
+        r.link.Tick();
+        QCOMPARE(ReadAll(path), sec);
+
+        r.click("Button_StartStopLog");
+        QCOMPARE(r.text("Panel_ZelkLogging"), QString("Logging Off"));
+        QCOMPARE(r.get<QPushButton>("Button_StartStopLog")->text(), QString("Start ZELK Log"));
+        QCOMPARE(r.calls.last(), QString("zelk 0 data 0"));
+
+        // Cancelling the dialog changes nothing.
+        r.prompter.fileAnswer.clear();
+        r.click("Button_StartStopLog");
+        QCOMPARE(r.text("Panel_ZelkLogging"), QString("Logging Off"));
+    }
+
+    void unwritableLogIsSaidOnceInTheWindow()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath("live.zlk");
+        Rig r;
+        r.prompter.fileAnswer = path.toStdString();
+        r.click("Button_StartStopLog");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(tmp.path()).mkdir("live.zlk"));
+        auto* error = r.get<QLabel>("Label_ZelkLogError");
+        for (uint32_t s = 0; s < 3; ++s) {
+            r.port.feed(Second(s));
+            r.link.Tick();
+        }
+        QVERIFY(error->isVisible());
+        QVERIFY(error->text().contains("Cannot write the ZELK log file"));
+        QCOMPARE(r.text("Panel_ZelkLogging"), QString("Logging ZELK"));
+        QCOMPARE(r.prompter.informs, 0); // no box per block
+    }
+
+    void readerReplaysInPlaceOfThePortAndReconnects()
+    {
+        QTemporaryDir tmp;
+        const QString log = tmp.filePath("day.zlk");
+        Bytes bytes;
+        uint32_t seconds = 0;
+        for (;;) {
+            const Bytes s = Second(1000 + seconds);
+            if (bytes.size() + s.size() > 100000)
+                break;
+            bytes.insert(bytes.end(), s.begin(), s.end());
+            ++seconds;
+        }
+        bytes.resize(100000, 0x00); // noise after the last frame is never delivered
+        WriteAll(log, bytes);
+
+        Rig r;
+        QCOMPARE(r.port.openCount, 1);
+        r.prompter.fileAnswer = log.toStdString();
+        r.click("Button_StartStopReader");
+        QCOMPARE(r.prompter.lastFileRequest.save, false);
+        QCOMPARE(r.get<QPushButton>("Button_StartStopReader")->text(), QString("Stop Reader"));
+        QCOMPARE(r.calls.mid(0, 3), (QStringList{"close", "timer off", "zelk 0 data 1"}));
+        QVERIFY(r.link.MainPort.open);
+        QVERIFY(r.link.MainPort.transport == nullptr);
+        QVERIFY(r.form->dataLogRunning());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
+        QCOMPARE(r.text("Panel_TotalBytes"), QString("100000"));
+        QCOMPARE(r.link.state.primaryCount, seconds);
+        QCOMPARE(r.calls.mid(3), (QStringList{"timer on", "reopen", "zelk 0 data 0"}));
+        QVERIFY(!r.form->dataLogRunning());
+        QCOMPARE(r.port.openCount, 2);
+        QVERIFY(r.link.MainPort.open);
+        QCOMPARE(r.link.MainPort.portNumber, 3);
+        QCOMPARE(r.get<QPushButton>("Button_StartStopReader")->text(), QString("Start Reader"));
+
+        // The replay's table lies beside the log: a header and a row per 8F-AC.
+        const QString csv = tmp.filePath("day.csv");
+        QCOMPARE(r.text("Panel_DataLogFile"), csv);
+        QCOMPARE(LineCount(csv), int(seconds) + 1);
+        QCOMPARE(r.text("Panel_DataRecords"), QString::number(seconds));
+        // Sends during the replay went nowhere.
+        QVERIFY(r.port.written.empty());
+    }
+
+    void readerWaitsForARunningDataLog()
+    {
+        QTemporaryDir tmp;
+        Rig r;
+        r.prompter.fileAnswer = tmp.filePath("data.csv").toStdString();
+        r.click("Button_StartStopData");
+        QVERIFY(r.form->dataLogRunning());
+        QCOMPARE(r.text("Panel_DataLogging"), QString("Logging Data"));
+        QVERIFY(!r.get<QCheckBox>("CheckBox_Bias")->isEnabled()); // columns fixed while it runs
+        const int asked = r.prompter.fileRequests;
+        r.click("Button_StartStopReader");
+        QCOMPARE(r.prompter.fileRequests, asked);
+        QVERIFY(!r.form->readerRunning());
+
+        r.port.feed(Second(5));
+        r.link.Tick();
+        QCOMPARE(r.text("Panel_DataRecords"), QString("1"));
+        r.click("Button_StartStopData");
+        QVERIFY(!r.form->dataLogRunning());
+        QCOMPARE(LineCount(tmp.filePath("data.csv")), 2);
+    }
+
+    void developerModeAndOptions()
+    {
+        Rig plain(false);
+        QVERIFY(plain.get<QPushButton>("Button_StartStopReader")->isHidden());
+        QVERIFY(!plain.get<QPushButton>("Button_StartStopReader")->isEnabled());
+        QVERIFY(plain.get<QLabel>("Panel_TotalBytes")->isHidden());
+        QCOMPARE(plain.form->windowTitle(), QString("Data Logging"));
+
+        auto* bias = plain.get<QCheckBox>("CheckBox_Bias");
+        auto* rate = plain.get<QCheckBox>("CheckBox_BiasRate");
+        QCOMPARE(bias->text(), QString("Bias (ns)"));
+        plain.form->setUnitKindCaptions(true);
+        QCOMPARE(bias->text(), QString("PPS Offset (ns)"));
+        QCOMPARE(rate->text(), QString("Freq Offset (ppb)"));
+        plain.form->setUnitKindCaptions(false);
+        QCOMPARE(rate->text(), QString("Bias Rate (ppb)"));
+
+        plain.get<QCheckBox>("CheckBox_LogOnCntr")->setChecked(true);
+        QVERIFY(plain.link.options.logOnCntr);
+        plain.get<QCheckBox>("CheckBox_LogOnCntr")->setChecked(false);
+        QVERIFY(!plain.link.options.logOnCntr);
+
+        // The counter column is offered only while a counter can be read.
+        auto* counter = plain.get<QCheckBox>("CheckBox_Counter");
+        QVERIFY(!counter->isEnabled());
+        plain.form->counterReading = [] { return std::optional<std::string>("+1.25E-09\r\n"); };
+        plain.form->hide();
+        plain.form->show();
+        QVERIFY(counter->isEnabled());
+    }
+
+    void counterColumnCarriesTheReading()
+    {
+        QTemporaryDir tmp;
+        Rig r;
+        r.form->counterReading = [] { return std::optional<std::string>("+1.25E-09\r\n"); };
+        r.form->hide();
+        r.form->show();
+        r.get<QCheckBox>("CheckBox_Counter")->setChecked(true);
+        r.prompter.fileAnswer = tmp.filePath("cntr.csv").toStdString();
+        r.click("Button_StartStopData");
+        r.port.feed(Second(9));
+        r.link.Tick();
+        r.click("Button_StartStopData");
+        const Bytes b = ReadAll(tmp.filePath("cntr.csv"));
+        const std::string text(b.begin(), b.end());
+        QVERIFY(text.find(",Counter\r\n") != std::string::npos);
+        QVERIFY(text.find(",+1.25E-09\r\n") != std::string::npos);
+    }
+};
+
+QTEST_MAIN(LoggingWindowTest)
+#include "gui_logging_test.moc"
