@@ -1,0 +1,488 @@
+#include "logging/Plots.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGraphicsLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "zelk/ZelkLink.h"
+
+const std::array<int64_t, TForm_Plots::kSpanCount> TForm_Plots::kSpanSeconds = {600, 3600, 6 * 3600, 24 * 3600, 0};
+
+namespace {
+const char* const kSpanNames[TForm_Plots::kSpanCount] = {"10 min", "1 h", "6 h", "24 h", "All"};
+constexpr int kDefaultSpan = 1;   // 1 h
+constexpr int kRedrawMs = 1000;
+constexpr int kFallbackColumns = 800;
+
+QString Caption(PlotQuantity q, bool frequencyReference)
+{
+    switch (q) {
+    case PlotQuantity::Pps: return frequencyReference ? "PPS Offset (ns)" : "Bias (ns)";
+    case PlotQuantity::Freq: return frequencyReference ? "Frequency Offset (ppb)" : "Bias Rate (ppb)";
+    case PlotQuantity::Dac: return "DAC Voltage (V)";
+    case PlotQuantity::Temp: return "Temperature (deg C)";
+    }
+    return {};
+}
+
+// Decimals that tell two neighbouring ticks apart.
+int DecimalsForStep(double step)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return 2;
+    const int d = int(std::ceil(-std::log10(step) - 1e-9));
+    return std::clamp(d, 0, 9);
+}
+
+// Tick interval for a time range: the smallest round step that divides it
+// into at most kMaxDivisions parts.
+constexpr int64_t kMaxDivisions = 8;
+int64_t TickIntervalMs(int64_t spanMs)
+{
+    static const int64_t kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800,
+                                     3600, 7200, 10800, 21600, 43200, 86400, 2 * 86400, 7 * 86400};
+    for (int64_t s : kSteps)
+        if (spanMs <= s * 1000 * kMaxDivisions)
+            return s * 1000;
+    const int64_t fourWeeks = 28 * 86400 * 1000LL;
+    return (spanMs / kMaxDivisions / fourWeeks + 1) * fourWeeks;
+}
+
+int64_t FloorTo(int64_t t, int64_t step)
+{
+    const int64_t q = t / step;
+    return (q * step > t ? q - 1 : q) * step;
+}
+
+int64_t CeilTo(int64_t t, int64_t step)
+{
+    const int64_t f = FloorTo(t, step);
+    return f == t ? t : f + step;
+}
+
+QString TimeFormat(int64_t spanMs, int64_t tickMs)
+{
+    if (spanMs > 36 * 3600 * 1000LL)
+        return tickMs >= 86400 * 1000LL ? "dd MMM" : "dd MMM hh:mm";
+    return tickMs < 60 * 1000 ? "hh:mm:ss" : "hh:mm";
+}
+} // namespace
+
+TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_link(link), m_prompter(prompter),
+      m_wallClock([] { return int64_t(QDateTime::currentMSecsSinceEpoch()); })
+{
+    setObjectName("Form_Plots");
+    setWindowTitle("Plots");
+
+    auto* top = new QHBoxLayout;
+    m_pause = new QPushButton("Pause", this);
+    m_pause->setObjectName("Button_Pause");
+    m_pause->setToolTip("Freeze the view; the history keeps filling");
+    auto* spanLabel = new QLabel("Span:", this);
+    m_span = new QComboBox(this);
+    m_span->setObjectName("ComboBox_Span");
+    for (const char* name : kSpanNames)
+        m_span->addItem(name);
+    m_span->setCurrentIndex(kDefaultSpan);
+    m_span->setToolTip("Show the latest part of the history");
+    spanLabel->setBuddy(m_span);
+    m_status = new QLabel(this);
+    m_status->setObjectName("Label_Status");
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_export = new QPushButton("Export CSV...", this);
+    m_export->setObjectName("Button_Export");
+    m_export->setToolTip("Write the samples of the shown time range to a CSV file");
+    m_clear = new QPushButton("Clear", this);
+    m_clear->setObjectName("Button_Clear");
+    m_clear->setToolTip("Forget the plot history");
+    top->addWidget(m_pause);
+    top->addSpacing(12);
+    top->addWidget(spanLabel);
+    top->addWidget(m_span);
+    top->addSpacing(12);
+    top->addWidget(m_status, 1);
+    top->addWidget(m_export);
+    top->addWidget(m_clear);
+
+    auto* charts = new QVBoxLayout;
+    charts->setSpacing(0);
+    buildPlot(PlotQuantity::Pps, "ChartView_PPS", QColor(0x1f, 0x4e, 0xa8), false);
+    buildPlot(PlotQuantity::Freq, "ChartView_Freq", QColor(0xb0, 0x20, 0x20), false);
+    buildPlot(PlotQuantity::Dac, "ChartView_DAC", QColor(0x1a, 0x7f, 0x37), false);
+    buildPlot(PlotQuantity::Temp, "ChartView_Temp", QColor(0xc0, 0x6a, 0x00), true);
+    for (int q = 0; q < kPlotQuantities; ++q)
+        charts->addWidget(m_plots[q].view, q == kPlotQuantities - 1 ? 6 : 5);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(top);
+    layout->addLayout(charts, 1);
+    resize(960, 820);
+
+    connect(m_pause, &QPushButton::clicked, this, [this] { Button_PauseClick(); });
+    connect(m_span, &QComboBox::activated, this, [this](int i) { ComboBox_SpanChange(i); });
+    connect(m_export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { Button_ClearClick(); });
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kRedrawMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { Timer_RedrawTimer(); });
+    m_timer->start();
+
+    // The link outlives no window in particular: the listener checks that
+    // the window still exists.
+    QPointer<TForm_Plots> self(this);
+    m_link.AddStateListener([self](StateEvent e) {
+        if (self)
+            self->onStateEvent(e);
+    });
+    updateStatus();
+}
+
+TForm_Plots::~TForm_Plots() = default;
+
+void TForm_Plots::buildPlot(PlotQuantity q, const QString& objectName, const QColor& color, bool showTime)
+{
+    Plot& p = m_plots[size_t(q)];
+    p.chart = new QChart;
+    p.chart->legend()->hide();
+    p.chart->setBackgroundRoundness(0);
+    p.chart->layout()->setContentsMargins(0, 0, 0, 0);
+    p.chart->setMargins(QMargins(4, 6, 16, 2));
+
+    p.series = new QLineSeries;
+    QPen pen(color);
+    pen.setWidthF(1.2);
+    pen.setCosmetic(true);
+    p.series->setPen(pen);
+    p.series->setPointsVisible(false);
+    p.chart->addSeries(p.series);
+
+    QFont labels = font();
+    labels.setPointSizeF(std::max(7.0, labels.pointSizeF() - 1));
+    QFont titles = font();
+    titles.setBold(true);
+
+    p.timeAxis = new QDateTimeAxis;
+    p.timeAxis->setTickCount(9);
+    p.timeAxis->setLabelsFont(labels);
+    p.timeAxis->setLabelsVisible(showTime);
+    if (showTime) {
+        p.timeAxis->setTitleText("Time (UTC)");
+        p.timeAxis->setTitleFont(titles);
+    }
+    p.valueAxis = new QValueAxis;
+    p.valueAxis->setTickCount(5);
+    p.valueAxis->setLabelsFont(labels);
+    p.valueAxis->setTitleFont(titles);
+    p.valueAxis->setTitleText(Caption(q, m_frequencyReference));
+    p.chart->addAxis(p.timeAxis, Qt::AlignBottom);
+    p.chart->addAxis(p.valueAxis, Qt::AlignLeft);
+    p.series->attachAxis(p.timeAxis);
+    p.series->attachAxis(p.valueAxis);
+
+    p.view = new QChartView(p.chart, this);
+    p.view->setObjectName(objectName);
+    p.view->setRenderHint(QPainter::Antialiasing, false);
+    p.view->setRubberBand(QChartView::HorizontalRubberBand);
+    p.view->setMinimumHeight(showTime ? 150 : 120);
+    p.view->setToolTip("Drag to zoom into a time range; right-click to zoom out");
+    connect(p.timeAxis, &QDateTimeAxis::rangeChanged, this, [this](const QDateTime& a, const QDateTime& b) {
+        if (!m_updating)
+            onUserZoom(qreal(a.toMSecsSinceEpoch()), qreal(b.toMSecsSinceEpoch()));
+    });
+}
+
+void TForm_Plots::setUnitKindCaptions(bool frequencyReference)
+{
+    m_frequencyReference = frequencyReference;
+    for (int q = 0; q < kPlotQuantities; ++q)
+        m_plots[q].valueAxis->setTitleText(Caption(PlotQuantity(q), frequencyReference));
+    alignPlotAreas();
+}
+
+void TForm_Plots::onStateEvent(StateEvent e)
+{
+    const int64_t wall = m_wallClock();
+    if (e == StateEvent::PrimaryTiming) {
+        m_sampleClock.primaryTiming(m_link.state.primary, wall);
+        return;
+    }
+    if (e != StateEvent::SupplementalTiming)
+        return;
+    const SupplementalTiming& s = m_link.state.supplemental;
+    PlotSample sample;
+    sample.timeMs = m_sampleClock.sampleTime(wall);
+    sample.pps = s.ppsOffset;
+    sample.freq = s.clockOffset;
+    sample.dac = s.dacVoltage;
+    sample.temp = s.temperature;
+    m_history.push(sample);
+    m_dirty = true;
+    const bool freqRef = s.unitKind != 0;
+    if (freqRef != m_frequencyReference)
+        setUnitKindCaptions(freqRef);
+}
+
+void TForm_Plots::Timer_RedrawTimer()
+{
+    if (!isVisible() || m_paused || !m_dirty)
+        return;
+    redraw();
+}
+
+// The view ends at the round tick after the sample that came last (a
+// replayed log may lie before live data already held) and is exactly one
+// span wide, so the ticks fall on round times; it moves on one tick at a time.
+// "All" is widened outwards to round ticks.
+void TForm_Plots::computeView(int64_t& t0, int64_t& t1) const
+{
+    const int64_t span = kSpanSeconds[size_t(std::clamp(m_span->currentIndex(), 0, kSpanCount - 1))] * 1000;
+    int64_t earliest = 0, latest = 0;
+    const bool any = m_history.timeBounds(earliest, latest);
+    if (span > 0) {
+        const int64_t last = any ? m_history.newest().timeMs : m_wallClock();
+        t1 = CeilTo(last, TickIntervalMs(span));
+        t0 = t1 - span;
+        return;
+    }
+    if (!any)
+        earliest = latest = m_wallClock();
+    roundOut(earliest, latest, t0, t1);
+}
+
+void TForm_Plots::roundOut(int64_t a, int64_t b, int64_t& t0, int64_t& t1) const
+{
+    if (b <= a)
+        b = a + 1000;
+    // Rounding out can make the range reach the next step: settle in two passes.
+    int64_t tick = TickIntervalMs(b - a);
+    for (int pass = 0; pass < 2; ++pass) {
+        t0 = FloorTo(a, tick);
+        t1 = CeilTo(b, tick);
+        if (t1 == t0)
+            t1 = t0 + tick;
+        tick = TickIntervalMs(t1 - t0);
+    }
+}
+
+void TForm_Plots::redraw()
+{
+    if (!m_paused && !m_zoomed)
+        computeView(m_viewStart, m_viewEnd);
+    applyTraces();
+    m_dirty = false;
+}
+
+void TForm_Plots::applyTraces()
+{
+    int columns = int(m_plots[0].chart->plotArea().width());
+    if (columns < 50)
+        columns = kFallbackColumns;
+    m_history.decimate(m_viewStart, shownEnd(), columns, m_traces);
+
+    m_shiftMs = int64_t(QDateTime::fromMSecsSinceEpoch(m_viewEnd).offsetFromUtc()) * 1000;
+    const QDateTime axisMin = QDateTime::fromMSecsSinceEpoch(m_viewStart - m_shiftMs);
+    const QDateTime axisMax = QDateTime::fromMSecsSinceEpoch(m_viewEnd - m_shiftMs);
+    const int64_t viewSpan = m_viewEnd - m_viewStart;
+    const int64_t tick = TickIntervalMs(viewSpan);
+    const QString timeFormat = TimeFormat(viewSpan, tick);
+    // Ticks on round times when the range allows it, else evenly spread.
+    const int64_t divisions = viewSpan / tick;
+    const int tickCount = (viewSpan % tick == 0 && divisions >= 1 && divisions <= kMaxDivisions + 2)
+                              ? int(divisions + 1)
+                              : int(kMaxDivisions + 1);
+
+    m_updating = true;
+    for (int q = 0; q < kPlotQuantities; ++q) {
+        Plot& p = m_plots[q];
+        const auto& pts = m_traces.points[q];
+        QList<QPointF> list;
+        list.reserve(qsizetype(pts.size()));
+        for (const PlotPoint& pt : pts)
+            list.append(QPointF(pt.x - double(m_shiftMs), pt.y));
+        p.series->replace(list);
+
+        p.timeAxis->setFormat(timeFormat);
+        p.timeAxis->setTickCount(tickCount);
+        p.timeAxis->setRange(axisMin, axisMax);
+
+        double lo = m_traces.minValue[q], hi = m_traces.maxValue[q];
+        if (!m_traces.hasValues[q]) {
+            lo = 0;
+            hi = 1;
+        }
+        double pad = (hi - lo) * 0.05;
+        if (!(pad > 0))
+            pad = std::max(std::fabs(lo) * 1e-3, 1e-3);
+        p.valueAxis->setRange(lo - pad, hi + pad);
+        p.valueAxis->applyNiceNumbers();
+        const double step = (p.valueAxis->max() - p.valueAxis->min()) / std::max(1, p.valueAxis->tickCount() - 1);
+        p.valueAxis->setLabelFormat(QString("%.%1f").arg(DecimalsForStep(step)));
+    }
+    m_updating = false;
+    updateStatus();
+    alignPlotAreas();
+}
+
+// The four charts share one time axis: their plot areas are lined up by
+// widening the left and right margins of the narrower ones.
+void TForm_Plots::alignPlotAreas()
+{
+    const QMargins base(4, 6, 16, 2);
+    std::array<QRectF, kPlotQuantities> areas;
+    double left = 0, rightGap = 0;
+    for (int q = 0; q < kPlotQuantities; ++q) {
+        QChart* c = m_plots[q].chart;
+        c->setMargins(base);
+        c->layout()->activate();
+        areas[q] = c->plotArea();
+        left = std::max(left, areas[q].left());
+        rightGap = std::max(rightGap, c->size().width() - areas[q].right());
+    }
+    for (int q = 0; q < kPlotQuantities; ++q) {
+        QChart* c = m_plots[q].chart;
+        const int extraLeft = int(std::lround(left - areas[q].left()));
+        const int extraRight = int(std::lround(rightGap - (c->size().width() - areas[q].right())));
+        c->setMargins(QMargins(base.left() + std::max(0, extraLeft), base.top(),
+                               base.right() + std::max(0, extraRight), base.bottom()));
+        c->layout()->activate();
+    }
+}
+
+void TForm_Plots::onUserZoom(qreal minX, qreal maxX)
+{
+    // A range picked with the mouse: the view stays there until Resume or a span.
+    if (!(maxX > minX))
+        return;
+    m_zoomed = true;
+    setPaused(true);
+    roundOut(int64_t(minX) + m_shiftMs, int64_t(maxX) + m_shiftMs, m_viewStart, m_viewEnd);
+    // Redraw after the chart has finished its own zoom step.
+    QTimer::singleShot(0, this, [this] { applyTraces(); });
+}
+
+// Paused, the picture holds what had come by then, wherever the view goes.
+void TForm_Plots::setPaused(bool paused)
+{
+    if (paused && !m_paused)
+        m_frozenAt = m_history.empty() ? m_wallClock() : m_history.newest().timeMs;
+    m_paused = paused;
+    m_pause->setText(m_paused ? "Resume" : "Pause");
+}
+
+int64_t TForm_Plots::shownEnd() const
+{
+    return m_paused ? std::min(m_viewEnd, m_frozenAt) : m_viewEnd;
+}
+
+void TForm_Plots::Button_PauseClick()
+{
+    setPaused(!m_paused);
+    if (!m_paused) {
+        m_zoomed = false;
+        redraw();
+    }
+}
+
+void TForm_Plots::ComboBox_SpanChange(int index)
+{
+    if (index != m_span->currentIndex())
+        m_span->setCurrentIndex(index);
+    m_zoomed = false;
+    if (m_paused) {
+        // The view stays where it was paused and shows the chosen span up to there.
+        const int64_t span = kSpanSeconds[size_t(std::clamp(index, 0, kSpanCount - 1))] * 1000;
+        int64_t earliest = 0, latest = 0;
+        if (span > 0)
+            m_viewStart = m_viewEnd - span;
+        else if (m_history.timeBounds(earliest, latest))
+            roundOut(std::min(earliest, m_viewEnd - 1000), m_viewEnd, m_viewStart, m_viewEnd);
+        applyTraces();
+        return;
+    }
+    redraw();
+}
+
+void TForm_Plots::Button_ExportClick()
+{
+    if (!m_paused && !m_zoomed)
+        computeView(m_viewStart, m_viewEnd);
+    FileDialogRequest req;
+    req.title = "Export CSV";
+    req.fileName = QDateTime::fromMSecsSinceEpoch(m_viewEnd, Qt::UTC)
+                       .toString("'Plots_'yyyyMMdd_hhmmss'.csv'")
+                       .toStdString();
+    req.defaultExtension = "csv";
+    req.filter = "CSV Files (*.csv);;All Files (*)";
+    req.save = true;
+    const std::string path = m_prompter.chooseFile(req);
+    if (path.empty())
+        return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    size_t rows = 0;
+    if (out)
+        rows = m_history.exportCsv(out, m_viewStart, shownEnd());
+    out.close();
+    if (!out) {
+        m_prompter.inform("Export CSV", "Could not write " + path);
+        return;
+    }
+    m_status->setText(QString::fromStdString(Fmt("%zu rows written to %s", rows, path.c_str())));
+}
+
+void TForm_Plots::Button_ClearClick()
+{
+    m_history.clear();
+    m_zoomed = false;
+    m_dirty = true;
+    if (m_paused)
+        applyTraces();
+    else
+        redraw();
+}
+
+void TForm_Plots::updateStatus()
+{
+    char a[40], b[40];
+    if (m_viewEnd <= m_viewStart) {
+        m_status->setText(QString::fromStdString(Fmt("%zu samples", m_history.size())));
+        return;
+    }
+    FormatUtcMs(m_viewStart, a, sizeof a);
+    FormatUtcMs(m_viewEnd, b, sizeof b);
+    // Whole seconds are enough here.
+    a[19] = b[19] = '\0';
+    m_status->setText(QString::fromStdString(
+        Fmt("%zu of %zu samples, %s to %s UTC", m_traces.samplesInRange, m_history.size(), a, b)));
+}
+
+void TForm_Plots::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_paused)
+        QTimer::singleShot(0, this, [this] { redraw(); });
+}
+
+void TForm_Plots::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { alignPlotAreas(); });
+}

@@ -1,0 +1,110 @@
+// The "Plots" window: PPS offset, frequency offset, DAC voltage and
+// temperature against time, from the receiver state of every 8F-AC.
+#pragma once
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "logging/PlotHistory.h"
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QTimer;
+class QValueAxis;
+class Prompter;
+class ZelkLink;
+enum class StateEvent : uint8_t;
+
+class TForm_Plots : public QWidget {
+    Q_OBJECT
+public:
+    TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent = nullptr);
+    ~TForm_Plots() override;
+
+    // "PPS Offset (ns)"/"Frequency Offset (ppb)" for a frequency reference,
+    // "Bias (ns)"/"Bias Rate (ppb)" for a timing receiver. The window also
+    // follows the unit kind byte of every 8F-AC by itself.
+    void setUnitKindCaptions(bool frequencyReference);
+
+    // Spans of ComboBox_Span, in its order; 0 = all of the history.
+    static constexpr int kSpanCount = 5;
+    static const std::array<int64_t, kSpanCount> kSpanSeconds;
+
+    // Rebuilds the shown traces now (the timer does so once a second while
+    // the window is visible, new data has come and the view is not paused).
+    void redraw();
+
+    PlotHistory& history() { return m_history; }
+    bool isPaused() const { return m_paused; }
+    // The time range shown (UTC ms), as of the last redraw.
+    int64_t viewStart() const { return m_viewStart; }
+    int64_t viewEnd() const { return m_viewEnd; }
+    // QDateTimeAxis labels in local time; x values are shifted by this much
+    // (the local UTC offset at the end of the view) so that they read UTC.
+    int64_t displayShiftMs() const { return m_shiftMs; }
+    QLineSeries* series(PlotQuantity q) const { return m_plots[size_t(q)].series; }
+    QDateTimeAxis* timeAxis(PlotQuantity q) const { return m_plots[size_t(q)].timeAxis; }
+    QValueAxis* valueAxis(PlotQuantity q) const { return m_plots[size_t(q)].valueAxis; }
+
+    // Time source for samples that no 8F-AB times (tests set their own).
+    void setWallClock(std::function<int64_t()> clock) { m_wallClock = std::move(clock); }
+
+    void Button_PauseClick();
+    void ComboBox_SpanChange(int index);
+    void Button_ExportClick();
+    void Button_ClearClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    struct Plot {
+        QChart* chart = nullptr;
+        QChartView* view = nullptr;
+        QLineSeries* series = nullptr;
+        QDateTimeAxis* timeAxis = nullptr;
+        QValueAxis* valueAxis = nullptr;
+    };
+    void buildPlot(PlotQuantity q, const QString& objectName, const QColor& color, bool showTime);
+    void onStateEvent(StateEvent e);
+    void Timer_RedrawTimer();
+    void computeView(int64_t& t0, int64_t& t1) const;
+    void roundOut(int64_t a, int64_t b, int64_t& t0, int64_t& t1) const;
+    void applyTraces();
+    void alignPlotAreas();
+    void onUserZoom(qreal minX, qreal maxX);
+    void updateStatus();
+    void setPaused(bool paused);
+    int64_t shownEnd() const;
+
+    ZelkLink& m_link;
+    Prompter& m_prompter;
+    PlotHistory m_history;
+    PlotSampleClock m_sampleClock;
+    PlotTraces m_traces;
+    std::function<int64_t()> m_wallClock;
+
+    std::array<Plot, kPlotQuantities> m_plots;
+    QPushButton* m_pause = nullptr;
+    QComboBox* m_span = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_clear = nullptr;
+    QLabel* m_status = nullptr;
+    QTimer* m_timer = nullptr;
+
+    bool m_paused = false;
+    bool m_dirty = true;
+    bool m_updating = false;     // our own axis changes, not the user's zoom
+    bool m_zoomed = false;       // a range picked with the mouse
+    bool m_frequencyReference = false;
+    int64_t m_viewStart = 0, m_viewEnd = 0;
+    int64_t m_shiftMs = 0;
+    int64_t m_frozenAt = 0;      // newest sample time when the view was paused
+};
