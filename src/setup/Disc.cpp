@@ -11,6 +11,8 @@
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
+using namespace setupui;
+
 namespace {
 // One group: label/box rows in a grid and its button under the boxes.
 struct GroupBuilder {

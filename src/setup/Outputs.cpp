@@ -13,6 +13,8 @@
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
+using namespace setupui;
+
 TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent)
     : SetupDialog("Form_Outputs", "Timing Outputs", parent), m_link(link)
 {

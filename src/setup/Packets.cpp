@@ -12,6 +12,8 @@
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
+using namespace setupui;
+
 TForm_Packets::TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent)
     : SetupDialog("Form_Packets", "Packet Masks and Options", parent), m_link(link)
 {

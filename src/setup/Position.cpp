@@ -10,9 +10,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "display/TimingPackets.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
+
+using namespace setupui;
+
+namespace {
+// Degrees to radians with pi/180 itself, so that 45 degrees goes out as the
+// double nearest pi/4. The constant 0.017453292519943334 is not the double
+// nearest pi/180 and would put it 16 units of the last place away.
+constexpr double kPi = 3.14159265358979323846;
+double Radians(double degrees) { return degrees * (kPi / 180.0); }
+} // namespace
 
 TForm_Position::TForm_Position(ZelkLink& link, bool developerMode, QWidget* parent)
     : SetupDialog("Form_Position", "Position", parent), m_link(link)
@@ -60,8 +69,8 @@ TForm_Position::TForm_Position(ZelkLink& link, bool developerMode, QWidget* pare
 void TForm_Position::Button_PositionClick()
 {
     AccuratePosition pos;
-    pos.latitude = ScanDouble(m_lat->text().toStdString()) * kDegToRad;
-    pos.longitude = ScanDouble(m_lon->text().toStdString()) * kDegToRad;
+    pos.latitude = Radians(ScanDouble(m_lat->text().toStdString()));
+    pos.longitude = Radians(ScanDouble(m_lon->text().toStdString()));
     pos.altitude = ScanDouble(m_alt->text().toStdString());
     pos.doublePrecision = m_double->isChecked();
     SendAccuratePosition(m_link, m_link.MainPort, pos);

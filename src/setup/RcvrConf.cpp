@@ -13,6 +13,8 @@
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
+using namespace setupui;
+
 namespace {
 const char* const kListNames[3] = {"ComboBox_RMode", "ComboBox_DCode", "ComboBox_FMode"};
 

@@ -39,6 +39,8 @@ void SetupDialog::showEvent(QShowEvent* e)
     }
 }
 
+namespace setupui {
+
 void SetHint(QWidget* w, const QString& hint)
 {
     w->setToolTip(hint);
@@ -102,3 +104,5 @@ QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::in
     v->addStretch(1);
     return g;
 }
+
+} // namespace setupui

@@ -28,6 +28,7 @@ private:
     bool m_placed = false;
 };
 
+namespace setupui {
 // Hints are tool tips and status tips.
 void SetHint(QWidget* w, const QString& hint);
 QLineEdit* MakeEdit(const QString& objectName, const QString& text = QString(), int width = 90);
@@ -39,3 +40,4 @@ QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QS
 QPushButton* MakeCloseButton(QDialog* dialog);
 // A group box holding two or three exclusive radio buttons in a column.
 QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons);
+} // namespace setupui

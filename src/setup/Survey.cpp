@@ -12,6 +12,8 @@
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
+using namespace setupui;
+
 TForm_Survey::TForm_Survey(ZelkLink& link, bool developerMode, QWidget* parent)
     : SetupDialog("Form_Survey", "Self-Survey Parameters", parent), m_link(link)
 {
