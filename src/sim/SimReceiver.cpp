@@ -79,8 +79,8 @@ SimReceiver::SimReceiver(const SimOptions& options)
     m_trueLon = m_rng.uniform(-125, 30) * kDegToRad;
     m_trueAlt = m_rng.uniform(40, 1500);
     m_workingPoint = m_rng.uniform(2.0, 2.8);
-    m_warmup = m_rng.uniform(30, 90) * (m_rng.uniform() < 0.5 ? -1 : 1);
-    m_aging = m_rng.uniform(-2e-4, 2e-4);
+    m_warmup = m_rng.uniform(10, 35) * (m_rng.uniform() < 0.5 ? -1 : 1);
+    m_aging = m_rng.uniform(-2e-5, 2e-5);
     m_timingRate = m_rng.uniform(40, 250) * (m_rng.uniform() < 0.5 ? -1 : 1);
     m_tempBase = m_rng.uniform(28, 36);
     m_tempPhase = m_rng.uniform(0, 6.283185307179586);
@@ -119,7 +119,7 @@ SimReceiver::SimReceiver(const SimOptions& options)
         m_timeSet = true;
         m_trackSeconds = kAlmanacAfter;
         m_acquireDelay = 0;
-        m_warmup = 0;
+        m_poweredBefore = 7200;
         // A small frequency error left when the loop was frozen.
         const double f0 = m_rng.uniform(0.05, 0.2) * (m_rng.uniform() < 0.5 ? -1 : 1);
         m_dac = m_workingPoint + f0 / kPpbPerVolt;
@@ -393,19 +393,20 @@ void SimReceiver::stepOscillator()
 {
     SimStatus& s = m_status;
     const double t = double(s.elapsed);
+    const double on = t + m_poweredBefore;
     // The oven warms for the first ten minutes; the room swings over an hour.
-    const double temp = m_tempBase + 4.0 * (1.0 - std::exp(-t / 600.0)) +
+    const double temp = m_tempBase + 4.0 * (1.0 - std::exp(-on / 600.0)) +
                         1.5 * std::sin(6.283185307179586 * t / 3600.0 + m_tempPhase) + 0.02 * m_rng.gauss();
     s.temperature = float(temp);
     m_noisePps = m_rng.gauss();
     m_noiseFreq = m_rng.gauss();
     m_quantError = m_rng.uniform(-4.0, 4.0);
-    const double free = m_warmup * std::exp(-t / 300.0) + m_aging * t + 0.01 * (temp - m_tempBase);
+    const double free = m_warmup * std::exp(-on / 150.0) + m_aging * t + 0.01 * (temp - m_tempBase);
 
     if (!freqRef()) {
         // A timing receiver steers no oscillator: it reports its clock's
         // bias (a few ns once tracking) and bias rate.
-        m_freq = m_timingRate + 10.0 * free;
+        m_freq = m_timingRate + free;
         m_phase = gpsUsable() ? 2.5 * m_rng.gauss() : m_phase + m_freq;
         return;
     }
@@ -533,15 +534,16 @@ void SimReceiver::updateDerived()
         const double frac = (m_dac - lo) / dacSpan();
         s.dacVoltage = float(m_dac);
         s.dacValue = uint32_t(std::lround(std::clamp(frac, 0.0, 1.0) * 0xFFFFF));
-        s.ppsOffset = float(m_phase + m_noisePps);
-        s.clockOffset = float(m_freq + 0.003 * m_noiseFreq);
+        // Without time from the satellites there is nothing to measure against.
+        s.ppsOffset = m_timeSet ? float(m_phase + m_noisePps) : 0.0f;
+        s.clockOffset = m_timeSet ? float(m_freq + 0.003 * m_noiseFreq) : 0.0f;
     } else {
         s.discMode = 6;
         s.discActivity = 6;
         s.dacVoltage = 0;
         s.dacValue = 0;
-        s.ppsOffset = float(m_phase);
-        s.clockOffset = float(m_freq + 0.05 * m_noiseFreq);
+        s.ppsOffset = m_timeSet ? float(m_phase) : 0.0f;
+        s.clockOffset = m_timeSet ? float(m_freq + 0.05 * m_noiseFreq) : 0.0f;
     }
     s.quantError = float(m_quantError);
 

@@ -252,6 +252,7 @@ private:
     double m_dac = 0;               // V
     double m_workingPoint = 0;      // V that would give zero frequency offset
     double m_warmup = 0;            // ppb still to go as the oven warms
+    double m_poweredBefore = 0;     // s the oven was on before the run started
     double m_aging = 0;             // ppb per second
     double m_timingRate = 0;        // ppb, the free clock of a timing receiver
     double m_tempBase = 0, m_tempPhase = 0;
