@@ -80,6 +80,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 return out;
             }
             out.seed = uint32_t(n);
+        } else if (name == "--screenshot") {
+            if (!takeValue())
+                return out;
+            out.screenshot = value;
+        } else if (name == "--screenshot-delay") {
+            if (!takeValue())
+                return out;
+            const double d = ScanDouble(value);
+            if (!(d >= 0) || d > 3600) {
+                out.error = "--screenshot-delay needs seconds from 0 to 3600";
+                return out;
+            }
+            out.screenshotDelay = d;
         } else {
             out.error = "unknown option " + name;
             return out;
@@ -103,6 +116,8 @@ std::string CommandLineUsage()
            "  --scenario S   simulator scenario: normal, timing, antenna-open, holdover\n"
            "  --speed X      simulated seconds per real second (default 1)\n"
            "  --seed N       simulator random seed (default 1)\n"
+           "  --screenshot F save the main window as the PNG file F, then quit\n"
+           "  --screenshot-delay S  seconds to wait before the screenshot (default 6)\n"
            "  --help         show this text\n"
            "  --version      show the version\n";
 }

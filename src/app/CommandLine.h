@@ -2,8 +2,8 @@
 // old way: its second character 'd' turns on developer mode, and a number
 // read from its third character on names the start port when it is 1...99
 // (-d5: developer mode and COM5; /p3: COM3; x150: COM50). Named options
-// (--port NAME, --simulate, --scenario NAME, --speed X, --seed N, --help,
-// --version) are recognised anywhere and never count as the first argument.
+// (--port NAME, --simulate, --scenario NAME, --speed X, --seed N,
+// --screenshot FILE, --screenshot-delay S, --help, --version) are recognised anywhere and never count as the first argument.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +17,8 @@ struct CommandLine {
     std::string scenario = "normal";
     double speed = 1.0;
     uint32_t seed = 1;
+    std::string screenshot;     // --screenshot FILE: save the main window as PNG, then quit
+    double screenshotDelay = 6; // --screenshot-delay S: seconds after start
     bool help = false;
     bool version = false;
     std::string error;          // set when an option is unknown or lacks its value

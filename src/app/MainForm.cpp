@@ -149,10 +149,14 @@ void TForm_Main::buildWindow()
             [this](const QPoint& pos) { m_comPopup->popup(m_panelSerial->mapToGlobal(pos)); });
     bottom->addWidget(m_panelSerial);
 
-    // Bottom panels share one height.
+    // The three panels line up with the frame of the "Log Status" group,
+    // below its title.
+    const int frameHeight = logs->sizeHint().height() - logs->fontMetrics().height() / 2 - 2;
     for (QWidget* w : {static_cast<QWidget*>(txrx), static_cast<QWidget*>(m_panelStuff),
-                       static_cast<QWidget*>(m_panelSerial)})
-        w->setMinimumHeight(logs->sizeHint().height() - 6);
+                       static_cast<QWidget*>(m_panelSerial)}) {
+        w->setFixedHeight(frameHeight);
+        bottom->setAlignment(w, Qt::AlignBottom);
+    }
     v->addLayout(bottom);
     setCentralWidget(central);
 }
@@ -363,6 +367,10 @@ void TForm_Main::SetUnitKind(bool frequencyReference)
             m_discGroup->hide();
         m_barFreq->hide();
         m_barTiming->show();
+        // The layouts must forget the group before the window can shrink.
+        m_statusPanel->layout()->activate();
+        centralWidget()->layout()->activate();
+        layout()->activate();
         resize(width(), m_savedHeight);
     }
     emit unitKindChanged(frequencyReference);

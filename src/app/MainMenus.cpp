@@ -90,7 +90,7 @@ const ItemDef kItems[] = {
     {"View", "MenuItem_RfSpectrumAnalyzerClick", "R&F Spectrum Analyzer...", nullptr, "Packet 3F", Both, nullptr},
 
     {"Tools", "MenuItem_DiagClick", "&Diagnostics...", nullptr, "Packet 8E-AF", Both, "MenuItem_DiagFO"},
-    {"Tools", ">IndoorClock", "IndoorClock", nullptr, nullptr, Both, "MenuItem_IndoorClock1"},
+    {"Tools", ">IndoorClock", "IndoorClock", nullptr, "Indoor clock aiding tools", Both, "MenuItem_IndoorClock1"},
     {"Tools", "MenuItem_ZelkAidingClick", "ZELK Aiding...", nullptr, "Move aiding data from a reference receiver to an indoor clock", Both, nullptr},
     {"Tools", "<", nullptr, nullptr, nullptr, Both, nullptr},
     {"Tools", "MenuItem_BinaryProtocolClick", "Binary Protocol...", nullptr, "Customer binary protocol", Both, nullptr},
@@ -156,6 +156,7 @@ void TForm_Main::buildBar(QMenuBar* bar, bool freq)
                 target = menu->addMenu(d.caption);
                 target->menuAction()->setObjectName(ItemName(d, freq));
                 target->setObjectName(ItemName(d, freq) + "_Menu");
+                target->menuAction()->setStatusTip(d.hint);
                 continue;
             }
             QAction* a = target->addAction(freq && d.freqCaption ? d.freqCaption : d.caption);

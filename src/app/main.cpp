@@ -1,6 +1,7 @@
 // Program start: parse the command line, build the application, show the
 // main window and run the event loop.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 
@@ -64,5 +65,15 @@ int main(int argc, char** argv)
         return 1;
     }
     quorlan.mainForm().show();
+    if (!cmd.screenshot.empty()) {
+        const QString file = QString::fromStdString(cmd.screenshot);
+        QTimer::singleShot(int(cmd.screenshotDelay * 1000), &app, [&quorlan, file] {
+            const bool ok = quorlan.mainForm().grab().save(file, "PNG");
+            if (!ok)
+                std::fprintf(stderr, "quorlanmon: cannot write %s\n", file.toLocal8Bit().constData());
+            quorlan.mainForm().close();
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    }
     return app.exec();
 }
