@@ -12,12 +12,7 @@
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialTransport.h"
 #include "zelk/ZelkLink.h"
-#if __has_include("sim/SimPtyServer.h")
 #include "sim/SimPtyServer.h"
-#define QUORLAN_HAVE_SIM 1
-#else
-class SimPtyServer {};
-#endif
 
 std::vector<std::string> SystemSerialPorts()
 {
@@ -57,20 +52,16 @@ QuorlanApp::~QuorlanApp()
     m_comPort.reset();
     m_about.reset();
     m_main.reset();
-#ifdef QUORLAN_HAVE_SIM
     if (m_sim)
         m_sim->stop();
-#endif
     m_sim.reset();
     m_link.reset();
 }
 
 std::string QuorlanApp::simulatorDevice() const
 {
-#ifdef QUORLAN_HAVE_SIM
     if (m_sim)
         return m_sim->devicePath().toStdString();
-#endif
     return {};
 }
 
@@ -86,7 +77,6 @@ bool QuorlanApp::start(std::string* error)
 {
     const CommandLine& cmd = m_options.command;
     if (cmd.simulate) {
-#ifdef QUORLAN_HAVE_SIM
         SimOptions so;
         so.speed = cmd.speed;
         so.seed = cmd.seed;
@@ -99,11 +89,6 @@ bool QuorlanApp::start(std::string* error)
                 *error = "simulator: " + why;
             return false;
         }
-#else
-        if (error)
-            *error = "this build has no simulator";
-        return false;
-#endif
     }
 
     m_main = std::make_unique<TForm_Main>(*this);

@@ -89,7 +89,7 @@ QGroupBox* StatusPanel::buildTimeGroup()
     SetHint(m_tstat, "Raw timing flags");
     m_tstat->hide();
     m_utcLabel = MakeRowLabel("seconds", g, "Label_UTC");
-    m_tmode = MakeRowLabel("GPS", g, "Label_TMode1");
+    m_tmode = MakeRowLabel(QString(), g, "Label_TMode1");  // set by the first report
     m_tmode->setMinimumWidth(m_tmode->fontMetrics().horizontalAdvance("User UTC") + 4);
     SetHint(m_tmode, "Time scale of the time of week and the clock. Double-click: show the raw timing flags");
     m_tmode->installEventFilter(this);

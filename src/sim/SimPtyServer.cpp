@@ -51,6 +51,13 @@ void SimPtyServer::stop()
     m_pty.close();
 }
 
+void SimPtyServer::setPaused(bool paused)
+{
+    if (m_paused && !paused && m_clock.isValid())
+        m_lastMs = m_clock.elapsed();
+    m_paused = paused;
+}
+
 void SimPtyServer::readClient()
 {
     uint8_t buffer[4096];
@@ -70,6 +77,8 @@ void SimPtyServer::step()
     m_lastMs = now;
     if (real > kMaxCatchUpSeconds)
         real = kMaxCatchUpSeconds;
+    if (m_paused)
+        return;
     m_receiver.advance(real * m_options.speed);
     flush();
 }

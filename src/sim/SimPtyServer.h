@@ -32,6 +32,11 @@ public:
 
     SimReceiver& receiver() { return m_receiver; }
 
+    // Stops simulated time (requests are still answered) and starts it again
+    // without making up the time it stood still.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+
     // Interval of the time step, milliseconds.
     static constexpr int kStepMs = 20;
     // Real time made up at most per step, so that a stalled process does not
@@ -50,5 +55,6 @@ private:
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock;
     qint64 m_lastMs = 0;
+    bool m_paused = false;
     QString m_path;
 };

@@ -10,8 +10,6 @@
 #include "zelk/Catalogue.h"
 
 namespace {
-constexpr char kHex[] = "0123456789ABCDEF";
-
 // Rows of a signal-level report that the decoder filled: the count byte
 // (at most 12), cut to the whole 5-byte entries that the packet holds.
 int SignalLevelRows(const PayloadView& p)
@@ -29,7 +27,7 @@ bool IsReport(int id, const PayloadView& p, int sub) { return id == 0x8F && p.le
 DecodeWriter::DecodeWriter(DecodeFormat format, Sink sink) : m_format(format), m_sink(std::move(sink))
 {
     if (m_format == DecodeFormat::Csv) {
-        lit(CsvHeader());
+        raw(CsvHeader(), std::strlen(CsvHeader()));
         lit("\n");
         m_headerDone = true;
     }
@@ -88,33 +86,6 @@ void DecodeWriter::flush()
     m_used = 0;
 }
 
-void DecodeWriter::raw(const char* s, size_t n)
-{
-    std::memcpy(m_buffer + m_used, s, n);
-    m_used += n;
-}
-
-void DecodeWriter::lit(const char* s) { raw(s, std::strlen(s)); }
-
-void DecodeWriter::key(const char* name)
-{
-    m_buffer[m_used++] = ',';
-    m_buffer[m_used++] = '"';
-    lit(name);
-    m_buffer[m_used++] = '"';
-    m_buffer[m_used++] = ':';
-}
-
-void DecodeWriter::uint(uint64_t v)
-{
-    m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer);
-}
-
-void DecodeWriter::sint(int64_t v)
-{
-    m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer);
-}
-
 // Shortest text that reads back to the same value; NaN and infinity have no
 // JSON form and print as null (CSV: an empty field).
 void DecodeWriter::real(float v)
@@ -137,12 +108,6 @@ void DecodeWriter::real(double v)
     m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer);
 }
 
-void DecodeWriter::hex2(int v)
-{
-    m_buffer[m_used++] = kHex[(v >> 4) & 0xF];
-    m_buffer[m_used++] = kHex[v & 0xF];
-}
-
 // -------------------------------------------------------------------- JSON
 
 void DecodeWriter::json(int id, const uint8_t* payload, int length)
@@ -152,13 +117,13 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
     hex2(id);
     lit("\",\"sub\":");
     if (HasSubCode(id) && length > 0) {
-        m_buffer[m_used++] = '"';
+        put('"');
         hex2(payload[0]);
-        m_buffer[m_used++] = '"';
+        put('"');
     } else {
         lit("null");
     }
-    key("len");
+    lit(",\"len\":");
     sint(length);
 
     if (IsReport(id, p, 0xAB)) {
@@ -167,40 +132,40 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
             lit(",\"error\":\"length\"}\n");
             return;
         }
-        key("tow"); uint(t.timeOfWeek);
-        key("week"); uint(t.week);
-        key("utc_offset"); uint(t.utcOffset);
-        key("timing_flags"); uint(t.timingFlags);
-        key("second"); uint(t.seconds);
-        key("minute"); uint(t.minutes);
-        key("hour"); uint(t.hours);
-        key("day"); uint(t.day);
-        key("month"); uint(t.month);
-        key("year"); uint(t.year);
+        lit(",\"tow\":"); uint(t.timeOfWeek);
+        lit(",\"week\":"); uint(t.week);
+        lit(",\"utc_offset\":"); uint(t.utcOffset);
+        lit(",\"timing_flags\":"); uint(t.timingFlags);
+        lit(",\"second\":"); uint(t.seconds);
+        lit(",\"minute\":"); uint(t.minutes);
+        lit(",\"hour\":"); uint(t.hours);
+        lit(",\"day\":"); uint(t.day);
+        lit(",\"month\":"); uint(t.month);
+        lit(",\"year\":"); uint(t.year);
     } else if (IsReport(id, p, 0xAC)) {
         SupplementalTiming s;
         if (DecodeSupplementalTiming(p, s) != DecodeStatus::Ok) {
             lit(",\"error\":\"length\"}\n");
             return;
         }
-        key("receiver_mode"); uint(s.receiverMode);
-        key("disc_mode"); uint(s.discMode);
-        key("survey_progress"); uint(s.surveyProgress);
-        key("holdover"); uint(s.holdover);
-        key("critical_alarms"); uint(s.criticalAlarms);
-        key("minor_alarms"); uint(s.minorAlarms);
-        key("gps_status"); uint(s.gpsStatus);
-        key("disc_activity"); uint(s.discActivity);
-        key("pps_offset_ns"); real(s.ppsOffset);
-        key("clock_offset_ppb"); real(s.clockOffset);
-        key("dac_value"); uint(s.dacValue);
-        key("dac_voltage"); real(s.dacVoltage);
-        key("temperature_c"); real(s.temperature);
-        key("lat_deg"); real(s.latitude);
-        key("lon_deg"); real(s.longitude);
-        key("alt_m"); real(s.altitude);
-        key("pps_quant_err_ns"); real(s.ppsQuantError);
-        key("unit_kind"); uint(s.unitKind);
+        lit(",\"receiver_mode\":"); uint(s.receiverMode);
+        lit(",\"disc_mode\":"); uint(s.discMode);
+        lit(",\"survey_progress\":"); uint(s.surveyProgress);
+        lit(",\"holdover\":"); uint(s.holdover);
+        lit(",\"critical_alarms\":"); uint(s.criticalAlarms);
+        lit(",\"minor_alarms\":"); uint(s.minorAlarms);
+        lit(",\"gps_status\":"); uint(s.gpsStatus);
+        lit(",\"disc_activity\":"); uint(s.discActivity);
+        lit(",\"pps_offset_ns\":"); real(s.ppsOffset);
+        lit(",\"clock_offset_ppb\":"); real(s.clockOffset);
+        lit(",\"dac_value\":"); uint(s.dacValue);
+        lit(",\"dac_voltage\":"); real(s.dacVoltage);
+        lit(",\"temperature_c\":"); real(s.temperature);
+        lit(",\"lat_deg\":"); real(s.latitude);
+        lit(",\"lon_deg\":"); real(s.longitude);
+        lit(",\"alt_m\":"); real(s.altitude);
+        lit(",\"pps_quant_err_ns\":"); real(s.ppsQuantError);
+        lit(",\"unit_kind\":"); uint(s.unitKind);
     } else if (id == 0x47) {
         static const SatelliteSelection kNoSelection;
         SignalLevels levels;
@@ -208,29 +173,31 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
         const int rows = SignalLevelRows(p);
         lit(",\"sats\":[");
         for (int k = 0; k < rows; ++k) {
-            lit(k ? ",{\"prn\":" : "{\"prn\":");
+            if (k)
+                put(',');
+            lit("{\"prn\":");
             sint(levels.sv[k]);
             lit(",\"level\":");
             real(levels.level[k]);
-            m_buffer[m_used++] = '}';
+            put('}');
         }
-        m_buffer[m_used++] = ']';
+        put(']');
         if (st != DecodeStatus::Ok)
             lit(",\"error\":\"short\"");
     } else if (id == 0x6D) {
         SatelliteSelection sel;
         const DecodeStatus st = DecodeSatelliteSelection(p, sel);
-        key("pdop"); real(sel.pdop);
-        key("hdop"); real(sel.hdop);
-        key("vdop"); real(sel.vdop);
-        key("tdop"); real(sel.tdop);
+        lit(",\"pdop\":"); real(sel.pdop);
+        lit(",\"hdop\":"); real(sel.hdop);
+        lit(",\"vdop\":"); real(sel.vdop);
+        lit(",\"tdop\":"); real(sel.tdop);
         lit(",\"sats\":[");
         for (int k = 0; k < sel.count; ++k) {
             if (k)
-                m_buffer[m_used++] = ',';
+                put(',');
             sint(sel.sv[k]);
         }
-        m_buffer[m_used++] = ']';
+        put(']');
         if (st != DecodeStatus::Ok)
             lit(",\"error\":\"short\"");
     }
@@ -258,9 +225,9 @@ void DecodeWriter::csv(int id, const uint8_t* payload, int length)
     // The time columns stay empty until the first primary timing report.
     if (m_haveTime) {
         uint(m_time.week);
-        m_buffer[m_used++] = ',';
+        put(',');
         uint(m_time.timeOfWeek);
-        m_buffer[m_used++] = ',';
+        put(',');
         char date[64];
         const auto n = std::snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned(m_time.year),
                                      unsigned(m_time.month), unsigned(m_time.day), unsigned(m_time.hours),
@@ -269,7 +236,7 @@ void DecodeWriter::csv(int id, const uint8_t* payload, int length)
     } else {
         lit(",,");
     }
-    auto next = [this] { m_buffer[m_used++] = ','; };
+    auto next = [this] { put(','); };
     next(); uint(s.receiverMode);
     next(); uint(s.discMode);
     next(); uint(s.surveyProgress);
@@ -288,7 +255,7 @@ void DecodeWriter::csv(int id, const uint8_t* payload, int length)
     next(); real(s.altitude);
     next(); real(s.ppsQuantError);
     next(); uint(s.unitKind);
-    m_buffer[m_used++] = '\n';
+    put('\n');
 }
 
 // ----------------------------------------------------------------- summary
@@ -301,12 +268,12 @@ void DecodeWriter::summary()
         reserve(64);
         hex2(id);
         if (sub >= 0) {
-            m_buffer[m_used++] = '-';
+            put('-');
             hex2(sub);
         }
-        m_buffer[m_used++] = ' ';
+        put(' ');
         uint(count);
-        m_buffer[m_used++] = '\n';
+        put('\n');
     };
     for (int id = 0; id < 256; ++id) {
         if (m_byId[id])
@@ -319,5 +286,5 @@ void DecodeWriter::summary()
     reserve(64);
     lit("total ");
     uint(m_packets);
-    m_buffer[m_used++] = '\n';
+    put('\n');
 }

@@ -5,8 +5,10 @@
 // The writer formats into its own fixed buffer and hands the text to the sink
 // in large blocks; nothing is allocated per packet.
 #pragma once
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "display/ReceiverState.h"
@@ -40,15 +42,29 @@ private:
     void reserve(size_t n);
     void flush();
 
-    // Appenders into the buffer; the caller has reserved room.
-    void raw(const char* s, size_t n);
-    void lit(const char* s);
-    void key(const char* name);      // ,"name":
-    void uint(uint64_t v);
-    void sint(int64_t v);
+    // Appenders into the buffer; the caller has reserved room. Inline: they
+    // run a few dozen times per packet.
+    void raw(const char* s, size_t n)
+    {
+        std::memcpy(m_buffer + m_used, s, n);
+        m_used += n;
+    }
+    template <size_t N>
+    void lit(const char (&s)[N])
+    {
+        raw(s, N - 1);
+    }
+    void put(char c) { m_buffer[m_used++] = c; }
+    void uint(uint64_t v) { m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer); }
+    void sint(int64_t v) { m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer); }
     void real(float v);
     void real(double v);
-    void hex2(int v);
+    void hex2(int v)
+    {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        put(kHex[(v >> 4) & 0xF]);
+        put(kHex[v & 0xF]);
+    }
 
     DecodeFormat m_format;
     Sink m_sink;

@@ -1,0 +1,110 @@
+// Cost of the live plots over a full 24-hour history (86400 samples a
+// series): one sample pushed, the min/max decimation, the window's redraw
+// (decimation, QXYSeries::replace, axes) and the redraw with the four charts
+// painted, as the screen would get it.
+//
+//   bench_plots [benchmark options]      (runs offscreen unless QT_QPA_PLATFORM is set)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPixmap>
+#include <cmath>
+#include <memory>
+
+#include "logging/PlotHistory.h"
+#include "logging/Plots.h"
+#include "platform/Prompter.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+constexpr int64_t kStart = 1798603200000LL - 86400 * 1000LL;
+
+PlotSample Synthetic(int i)
+{
+    const double h = i / 3600.0;
+    return PlotSample{kStart + int64_t(i) * 1000, float(10 * std::sin(i * 0.013) + (i % 7) - 3),
+                      float(0.02 * std::cos(i * 0.0021)), float(1.62 - 1e-6 * h), float(41.5 + std::sin(h * 0.26))};
+}
+
+void FillDay(PlotHistory& h)
+{
+    for (int i = 0; i < 86400; ++i)
+        h.push(Synthetic(i));
+}
+
+void BM_PushSample(benchmark::State& state)
+{
+    PlotHistory h;
+    int i = 0;
+    for (auto _ : state) {
+        h.push(Synthetic(i++ & 0xFFFF));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PushSample);
+
+void BM_Decimate24h(benchmark::State& state)
+{
+    PlotHistory h;
+    FillDay(h);
+    PlotTraces traces;
+    for (auto _ : state) {
+        h.decimate(kStart, kStart + 86400 * 1000LL, int(state.range(0)), traces);
+        benchmark::DoNotOptimize(traces.points[0].data());
+    }
+    state.counters["points"] = double(traces.points[0].size());
+}
+BENCHMARK(BM_Decimate24h)->Arg(900)->Arg(1900)->Unit(benchmark::kMicrosecond);
+
+struct Window {
+    ZelkLink link;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TForm_Plots> form;
+    Window()
+    {
+        form = std::make_unique<TForm_Plots>(link, prompter);
+        FillDay(form->history());
+        form->resize(1280, 900);
+        form->show();
+        QApplication::processEvents();
+        auto* span = form->findChild<QComboBox*>("ComboBox_Span");
+        span->setCurrentIndex(3);   // 24 h
+        form->ComboBox_SpanChange(3);
+        QApplication::processEvents();
+    }
+};
+
+void BM_Redraw24h(benchmark::State& state)
+{
+    Window w;
+    for (auto _ : state)
+        w.form->redraw();
+    state.counters["points"] = double(w.form->history().size());
+}
+BENCHMARK(BM_Redraw24h)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RedrawAndPaint24h(benchmark::State& state)
+{
+    Window w;
+    for (auto _ : state) {
+        w.form->redraw();
+        QPixmap shot = w.form->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+}
+BENCHMARK(BM_RedrawAndPaint24h)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

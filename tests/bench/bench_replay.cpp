@@ -1,0 +1,161 @@
+// Replay of a one-day packet log (one 8F-AB, 8F-AC, 0x6D and 0x47 per
+// second, about 15 MB) through the log reader: the bare pipeline, and the
+// logging window's reader with the main window visible, as an engineer runs
+// it. The window case reports the longest single timer event as well, which
+// is how long the window can be unresponsive.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/QuorlanApp.h"
+#include "logging/LogReader.h"
+#include "logging/Logging.h"
+#include "platform/Prompter.h"
+#include "support/FakeTransport.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+constexpr uint32_t kSecondsPerDay = 86400;
+
+void Add(Bytes& out, const Bytes& packet)
+{
+    const Bytes f = Frame(packet);
+    out.insert(out.end(), f.begin(), f.end());
+}
+
+Bytes DayLog()
+{
+    Bytes log;
+    log.reserve(17u << 20);
+    Bytes ab = {0x8F, 0xAB, 0, 0, 0, 0, 0x09, 0x29, 0, 18, 0x03, 0, 0, 0, 30, 12, 0x07, 0xEA};
+    Bytes ac(69, 0);
+    ac[0] = 0x8F;
+    ac[1] = 0xAC;
+    ac[2] = 7;
+    Bytes sel = {0x6D, 0x4C};
+    sel.resize(18, 0);
+    for (int8_t s : {2, 5, 9, 12, 15, 18, 21, 25, 26, 29, -31})
+        sel.push_back(uint8_t(s));
+    Bytes lev = {0x47, 12};
+    for (uint8_t sv : {2, 5, 9, 12, 15, 18, 21, 25, 26, 29, 31, 32}) {
+        lev.push_back(sv);
+        lev.insert(lev.end(), 4, 0);
+    }
+    for (uint32_t s = 0; s < kSecondsPerDay; ++s) {
+        PutU32(345600 + s, &ab[2]);
+        ab[11] = uint8_t(s % 60);
+        ab[12] = uint8_t(s / 60 % 60);
+        ab[13] = uint8_t(s / 3600);
+        PutSingle(float(s % 97) * 0.1f - 4.0f, &ac[17]);
+        PutSingle(float(s % 13) * 0.01f, &ac[21]);
+        PutSingle(2.5f + float(s % 7) * 1e-4f, &ac[29]);
+        PutSingle(40.0f + float(s % 300) * 0.01f, &ac[33]);
+        PutDouble(0.6, &ac[37]);
+        PutDouble(-1.9, &ac[45]);
+        PutDouble(180.0, &ac[53]);
+        for (int k = 0; k < 12; ++k)
+            PutSingle(30.0f + float((s + k) % 20), &lev[3 + 5 * k]);
+        Add(log, ab);
+        Add(log, ac);
+        Add(log, sel);
+        Add(log, lev);
+    }
+    return log;
+}
+
+struct DayFile {
+    QTemporaryDir dir;
+    std::string path;
+    size_t size = 0;
+    DayFile()
+    {
+        path = dir.filePath("day.zlk").toStdString();
+        const Bytes log = DayLog();
+        size = log.size();
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(log.data()), std::streamsize(log.size()));
+    }
+};
+
+DayFile& Day()
+{
+    static DayFile day;
+    return day;
+}
+
+void BM_ReplayDayPipeline(benchmark::State& st)
+{
+    DayFile& day = Day();
+    for (auto _ : st) {
+        ZelkLink link;
+        link.OpenMainForReplay();
+        LogReader reader;
+        reader.open(day.path);
+        while (reader.running())
+            reader.readBlock(link);
+        if (link.state.supplementalCount != kSecondsPerDay)
+            st.SkipWithError("packets lost in the replay");
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(day.size));
+    st.counters["log_MB"] = double(day.size) / 1e6;
+}
+BENCHMARK(BM_ReplayDayPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReplayDayWithMainWindow(benchmark::State& st)
+{
+    DayFile& day = Day();
+    QTemporaryDir iniDir;
+    FakeTransport port;
+    ScriptedPrompter prompter;
+    AppOptions options;
+    options.iniPath = iniDir.filePath("QuorlanMon.INI").toStdString();
+    options.transport = &port;
+    options.prompter = &prompter;
+    QuorlanApp app(options);
+    app.start();
+    TForm_Main& main = app.mainForm();
+    main.show();
+
+    LoggingHost host;
+    host.closeMainPort = [&] { main.CloseMainPort(); };
+    host.reopenMainPort = [&] { main.OpenMainPort(main.currentPort(), main.mainSettings()); };
+    host.setMainTimerEnabled = [](bool) {};
+    host.setLogIndicators = [&](bool z, bool d) { main.setLogIndicators(z, d); };
+    TForm_Logging logging(app.link(), prompter, host, true);
+    logging.show();
+    QApplication::processEvents();
+
+    double longestEventMs = 0;
+    for (auto _ : st) {
+        prompter.fileAnswer = day.path;
+        logging.Button_StartStopReaderClick();
+        QElapsedTimer t;
+        while (logging.readerRunning()) {
+            t.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            longestEventMs = std::max(longestEventMs, double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(day.size));
+    st.counters["longest_event_ms"] = longestEventMs;
+}
+BENCHMARK(BM_ReplayDayWithMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
