@@ -254,6 +254,14 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
     return true;
 }
 
+void TForm_Main::setTickEnabled(bool on)
+{
+    if (on)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
 void TForm_Main::CloseMainPort()
 {
     if (m_link.MainPort.open)

@@ -45,6 +45,8 @@ public:
     // (Re)opens a device by name (COM-numbered or not).
     bool OpenMainDevice(const std::string& device, const PortSettings& settings);
     void CloseMainPort();
+    // Starts or stops the main tick (the log reader runs the link itself).
+    void setTickEnabled(bool on);
     PortSettings& mainSettings() { return m_ini.settings; }
     int currentPort() const { return m_currentPort; }
     const std::string& currentDevice() const { return m_currentDevice; }

@@ -8,9 +8,13 @@
 
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
+#include "logging/Logging.h"
+#include "logging/Plots.h"
+#include "logging/RawPkts.h"
 #include "platform/IniFile.h"
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialTransport.h"
+#include "setup/SetupWindows.h"
 #include "zelk/ZelkLink.h"
 #include "sim/SimPtyServer.h"
 
@@ -49,6 +53,12 @@ QuorlanApp::QuorlanApp(AppOptions options, QObject* parent)
 
 QuorlanApp::~QuorlanApp()
 {
+    // Windows that hook the link go first, while the link and the main
+    // window are still there.
+    m_plots.reset();
+    m_rawPkts.reset();
+    m_logging.reset();
+    m_setup.reset();
     m_comPort.reset();
     m_about.reset();
     m_main.reset();
@@ -117,5 +127,64 @@ bool QuorlanApp::start(std::string* error)
         m_main->reopenForNewSettings(receiverTold);
     };
     m_main->FormCreate();
+    createWindows();
     return true;
+}
+
+namespace {
+void Present(QWidget* w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
+void QuorlanApp::createWindows()
+{
+    TForm_Main* main = m_main.get();
+    const bool dev = main->developerMode();
+
+    m_setup = std::make_unique<SetupWindows>(*m_link, dev, main);
+    SetupWindows* setup = m_setup.get();
+    main->setMenuHandler("MenuItem_GPSRcvrClick", [setup] { setup->showReceiverConfig(); });
+    main->setMenuHandler("MenuItem_TimingOutputsClick", [setup] { setup->showTimingOutputs(); });
+    main->setMenuHandler("MenuItem_SelfSurveyClick", [setup] { setup->showSelfSurvey(); });
+    main->setMenuHandler("MenuItem_PositionClick", [setup] { setup->showPosition(); });
+    main->setMenuHandler("MenuItem_PacketMasksClick", [setup] { setup->showPacketMasks(); });
+    main->setMenuHandler("MenuItem_DiscClick", [setup] { setup->showDisciplining(); });
+    main->setMenuHandler("MenuItem_OscVcClick", [setup] { setup->showControlVoltage(); });
+
+    // The reader closes the port for its replay and reconnects the one that
+    // was open before; closing forgets the device, so it is kept here.
+    auto previous = std::make_shared<std::string>();
+    LoggingHost host;
+    host.closeMainPort = [main, previous] {
+        *previous = main->currentDevice();
+        main->CloseMainPort();
+    };
+    host.reopenMainPort = [main, previous] {
+        if (!previous->empty())
+            main->OpenMainDevice(*previous, main->mainSettings());
+    };
+    host.setMainTimerEnabled = [main](bool on) { main->setTickEnabled(on); };
+    host.setLogIndicators = [main](bool zelk, bool data) { main->setLogIndicators(zelk, data); };
+    m_logging = std::make_unique<TForm_Logging>(*m_link, *m_prompter, host, dev, main);
+    m_rawPkts = std::make_unique<TForm_RawPkts>(*m_link, main);
+    m_plots = std::make_unique<TForm_Plots>(*m_link, *m_prompter, main);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_logging.get(), m_rawPkts.get(), m_plots.get()})
+        w->setWindowFlag(Qt::Window);
+    QWidget* logging = m_logging.get();
+    QWidget* raw = m_rawPkts.get();
+    QWidget* plots = m_plots.get();
+    main->setMenuHandler("MenuItem_LoggingClick", [logging] { Present(logging); });
+    main->setMenuHandler("MenuItem_RawPacketsClick", [raw] { Present(raw); });
+    main->setMenuHandler("MenuItem_PlotsClick", [plots] { Present(plots); });
+
+    auto captions = [this](bool freq) {
+        m_logging->setUnitKindCaptions(freq);
+        m_plots->setUnitKindCaptions(freq);
+    };
+    captions(main->frequencyReference());
+    connect(main, &TForm_Main::unitKindChanged, this, captions);
 }

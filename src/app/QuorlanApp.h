@@ -12,9 +12,13 @@
 
 class Prompter;
 class SerialTransport;
+class SetupWindows;
 class SimPtyServer;
 class TForm_About;
 class TForm_ComPort;
+class TForm_Logging;
+class TForm_Plots;
+class TForm_RawPkts;
 class ZelkLink;
 
 struct AppOptions {
@@ -48,6 +52,10 @@ public:
     TForm_Main& mainForm() { return *m_main; }
     TForm_About& aboutForm() { return *m_about; }
     TForm_ComPort& comPortForm() { return *m_comPort; }
+    SetupWindows& setupWindows() { return *m_setup; }
+    TForm_Logging& loggingForm() { return *m_logging; }
+    TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
+    TForm_Plots& plotsForm() { return *m_plots; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     const std::string& iniPath() const { return m_iniPath; }
@@ -59,6 +67,9 @@ public:
     void setApplicationTitle(const QString& title);
 
 private:
+    // Creates the tool and setup windows and binds their menu items.
+    void createWindows();
+
     AppOptions m_options;
     std::string m_iniPath;
     QString m_title;
@@ -71,6 +82,10 @@ private:
     std::unique_ptr<TForm_Main> m_main;
     std::unique_ptr<TForm_About> m_about;
     std::unique_ptr<TForm_ComPort> m_comPort;
+    std::unique_ptr<SetupWindows> m_setup;
+    std::unique_ptr<TForm_Logging> m_logging;
+    std::unique_ptr<TForm_RawPkts> m_rawPkts;
+    std::unique_ptr<TForm_Plots> m_plots;
 };
 
 // Default port listing: the ports the system reports.
