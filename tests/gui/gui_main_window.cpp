@@ -320,8 +320,10 @@ void MainWindowTest::bothMenuBarsCarryTheItems()
     // Items only one bar carries.
     QVERIFY(!r.item(f, "MenuItem_HotResetFO") && !r.item(f, "MenuItem_HotReset"));
     QVERIFY(!r.item(t, "MenuItem_Disc") && !r.item(t, "MenuItem_EnableDisc"));
-    // Windows that are not wired yet leave their items disabled; the window's own work is enabled.
-    QVERIFY(!r.item(t, "MenuItem_GPSRcvr")->isEnabled());
+    // Windows of later tools leave their items disabled; bound windows and the
+    // window's own work are enabled.
+    QVERIFY(!r.item(t, "MenuItem_TestModes")->isEnabled());
+    QVERIFY(r.item(t, "MenuItem_GPSRcvr")->isEnabled() && r.item(f, "MenuItem_PlotsFO")->isEnabled());
     QVERIFY(r.item(t, "MenuItem_ColdReset")->isEnabled() && r.item(f, "MenuItem_PlacePPS")->isEnabled());
     // The timing bar shows at start.
     r.main().show();
