@@ -1,0 +1,213 @@
+// The whole program against the simulated receiver over a real
+// pseudo-terminal: QuorlanApp with the Qt serial transport, started as
+// `quorlanmon --simulate` would be, with the simulator running fast so that
+// a few real seconds hold a minute of receiver time.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/MainForm.h"
+#include "app/QuorlanApp.h"
+#include "app/Widgets.h"
+#include "display/StatusTexts.h"
+#include "platform/Text.h"
+#include "sim/SimPtyServer.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+constexpr double kRadToDeg = 57.295779513082195;
+
+// Runs the event loop until `done` holds or `ms` real milliseconds pass.
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void Spin(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+struct Program {
+    QTemporaryDir dir;
+    std::vector<std::string> extraPorts;   // what the pop-up lists beside the system's ports
+    std::unique_ptr<QuorlanApp> app;
+
+    explicit Program(const std::string& scenario)
+    {
+        AppOptions o;
+        o.command = ParseCommandLine({"--simulate", "--scenario", scenario, "--speed", "40", "--seed", "7"});
+        o.iniPath = dir.filePath("quorlanmon.INI").toStdString();
+        o.ports.list = [this] { return extraPorts; };
+        app = std::make_unique<QuorlanApp>(o);
+        std::string error;
+        started = app->start(&error);
+        EXPECT_TRUE(started) << error;
+    }
+    ~Program()
+    {
+        if (app && started)
+            app->mainForm().close();
+    }
+
+    bool started = false;
+    TForm_Main& main() { return app->mainForm(); }
+    SimPtyServer& sim() { return *app->simulator(); }
+    QString text(const char* name)
+    {
+        if (auto* p = main().findChild<TPanel*>(name))
+            return p->text();
+        if (auto* l = main().findChild<QLabel*>(name))
+            return l->text();
+        ADD_FAILURE() << "no widget " << name;
+        return {};
+    }
+    // Waits until the receiver has run `seconds` simulated seconds, then
+    // stops its time and lets the monitor drain the line, so that the panels
+    // and the simulator agree on the last report.
+    void runAndHold(uint64_t seconds)
+    {
+        ASSERT_TRUE(WaitFor([&] { return sim().receiver().status().elapsed >= seconds; }, 8000));
+        sim().setPaused(true);
+        Spin(400);
+    }
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+} // namespace
+
+TEST(MainWindowE2E, StatusPanelShowsTheSimulatedReceiver)
+{
+    Program p("timing");
+    ASSERT_TRUE(p.started);
+    EXPECT_TRUE(p.app->link().MainPort.open);
+    EXPECT_EQ(p.main().currentDevice(), p.app->simulatorDevice());
+    EXPECT_TRUE(p.text("Panel_Serial").startsWith(Q(p.app->simulatorDevice()) + " 9600 8-"));
+
+    p.runAndHold(30);
+    const SimStatus& s = p.sim().receiver().status();
+    EXPECT_EQ(p.text("Panel_Tow"), QString::number(s.timeOfWeek));
+    EXPECT_EQ(p.text("Panel_Week"), QString::number(s.week));
+    EXPECT_EQ(p.text("Panel_Time"), Q(Fmt("%02d:%02d:%02d", s.hours, s.minutes, s.seconds)));
+    EXPECT_EQ(p.text("Panel_Date"), Q(DateText(s.day, s.month, s.year)));
+    EXPECT_EQ(p.text("Label_TMode1"), QString(TimingModeText(s.timingFlags)));
+    EXPECT_EQ(p.text("Panel_RMode"), Q(ReceiverModeText(s.receiverMode)));
+    EXPECT_EQ(p.text("Panel_Stat2"), Q(GpsStatusText(s.gpsStatus)));
+    EXPECT_EQ(p.text("Panel_Survey"), QString::number(s.surveyProgress));
+    EXPECT_EQ(p.text("Panel_LatDec"), Q(Fmt("%0.6lf", s.latitude * kRadToDeg)));
+    EXPECT_EQ(p.text("Panel_LonDec"), Q(Fmt("%0.6lf", s.longitude * kRadToDeg)));
+    EXPECT_EQ(p.text("Panel_Alt"), Q(Fmt("%0.2lf", s.altitude)));
+    // After half a minute the receiver tracks satellites and fixes.
+    EXPECT_EQ(p.text("Panel_Stat2"), QString("(0) Doing Fixes"));
+
+    // A timing receiver keeps the timing appearance.
+    EXPECT_FALSE(p.main().frequencyReference());
+    EXPECT_TRUE(p.main().timingMenuBar()->isVisibleTo(&p.main()));
+    EXPECT_FALSE(p.main().freqMenuBar()->isVisibleTo(&p.main()));
+    EXPECT_FALSE(p.main().findChild<QGroupBox*>("GroupBox_DiscStatus")->isVisibleTo(&p.main()));
+    EXPECT_EQ(p.text("Label_Bias"), QString("Bias"));
+}
+
+TEST(MainWindowE2E, FrequencyReferenceSwitchesTheUnitKind)
+{
+    Program p("freqref");
+    ASSERT_TRUE(p.started);
+    p.main().show();
+    EXPECT_FALSE(p.main().frequencyReference());   // every start is a timing receiver
+    const int timingHeight = p.main().height();
+
+    p.runAndHold(20);
+    EXPECT_TRUE(p.main().frequencyReference());
+    EXPECT_FALSE(p.main().timingMenuBar()->isVisible());
+    EXPECT_TRUE(p.main().freqMenuBar()->isVisible());
+    EXPECT_TRUE(p.main().findChild<QGroupBox*>("GroupBox_DiscStatus")->isVisible());
+    EXPECT_GT(p.main().height(), timingHeight);
+    EXPECT_EQ(p.text("Label_Bias"), QString("PPS"));
+    EXPECT_EQ(p.text("Label_BiasRate"), QString("Frequency"));
+
+    const SimStatus& s = p.sim().receiver().status();
+    EXPECT_EQ(p.text("Panel_DiscMode"), Q(DiscModeText(s.discMode)));
+    EXPECT_EQ(p.text("Panel_DiscActivity"), Q(DiscActivityText(s.discActivity)));
+    EXPECT_EQ(p.text("Panel_DACVoltage"), Q(Fmt("%0.6f", double(s.dacVoltage))));
+    EXPECT_EQ(p.text("Panel_Holdover"), QString::number(s.holdover));
+}
+
+TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
+{
+    Program p("timing");
+    ASSERT_TRUE(p.started);
+    ZelkLink& link = p.app->link();
+    p.runAndHold(5);
+    ASSERT_TRUE(link.MainPort.open);
+    ASSERT_FALSE(p.text("Panel_Tow").isEmpty());
+
+    // The device goes away while the port is open.
+    p.sim().stop();
+    ASSERT_TRUE(WaitFor([&] { return !link.MainPort.open; }, 3000));
+    EXPECT_EQ(p.text("Panel_Serial"), QString("No Com Port"));
+    EXPECT_EQ(p.main().currentPort(), 0);
+    EXPECT_TRUE(p.main().currentDevice().empty());
+
+    // The program keeps running: its timers fire on time and nothing spins.
+    QElapsedTimer t;
+    t.start();
+    bool fired = false;
+    QTimer::singleShot(200, [&] { fired = true; });
+    EXPECT_TRUE(WaitFor([&] { return fired; }, 1000));
+    EXPECT_LT(t.elapsed(), 900);
+    p.main().runMenuHandler("MenuItem_SaveConfigClick");   // dropped without a port
+    EXPECT_FALSE(link.MainPort.open);
+
+    // A receiver appears again: the pop-up offers it and it opens.
+    SimOptions so;
+    so.scenario = "timing";
+    so.speed = 40;
+    SimPtyServer second(so);
+    std::string why;
+    ASSERT_TRUE(second.start(&why)) << why;
+    const std::string device = second.devicePath().toStdString();
+    p.extraPorts = {device};
+    p.main().PopupMenu_ComPortsPopup();
+    QAction* choice = nullptr;
+    for (QAction* a : p.main().comPortPopup()->actions())
+        if (a->data().toString().toStdString() == device)
+            choice = a;
+    ASSERT_NE(choice, nullptr);
+    EXPECT_FALSE(choice->isChecked());
+    choice->trigger();
+    EXPECT_TRUE(link.MainPort.open);
+    EXPECT_EQ(p.main().currentDevice(), device);
+    EXPECT_TRUE(p.text("Panel_Serial").startsWith(Q(device) + " "));
+
+    // Reports flow again from the new device.
+    ASSERT_TRUE(WaitFor([&] { return second.receiver().status().elapsed >= 4; }, 3000));
+    second.setPaused(true);
+    Spin(400);
+    EXPECT_EQ(p.text("Panel_Tow"), QString::number(second.receiver().status().timeOfWeek));
+    p.main().close();
+    second.stop();
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
