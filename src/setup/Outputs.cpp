@@ -33,8 +33,8 @@ TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent
     ppsGrid->addWidget(m_offset, 1, 0, 1, 2, Qt::AlignLeft);
     ppsGrid->addWidget(RadioGroup("GroupBox_PPSEdge", "On-Time Edge", {m_rising, m_falling}), 2, 0);
     ppsGrid->addWidget(RadioGroup("GroupBox_PPSOutput", "Output", {m_enable, m_disable}), 2, 1);
-    ppsGrid->addWidget(setPps, 3, 0, 1, 2, Qt::AlignRight);
-    ppsGrid->setRowStretch(2, 1);
+    ppsGrid->setRowStretch(3, 1);
+    ppsGrid->addWidget(setPps, 4, 0, 1, 2, Qt::AlignRight);
 
     // PPS Qualifier
     QGroupBox* qual = MakeGroup("GroupBox_Qualifier", "PPS Qualifier", "PPS Qualifier: Packet 8E-4E");
@@ -44,8 +44,9 @@ TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent
     m_qual3 = MakeRadio("RadioButton_QualPps3", ">=3");
     m_evenSecond = MakeCheck("CheckBox_EvenSecond", "Even Second Only");
     QPushButton* setQual = MakeButton("Button_SetQual", "Set Qualifier");
-    qualBox->addWidget(RadioGroup("GroupBox_QualCode", "Qualifier", {m_qualAlways, m_qual1, m_qual3}), 1);
+    qualBox->addWidget(RadioGroup("GroupBox_QualCode", "Qualifier", {m_qualAlways, m_qual1, m_qual3}));
     qualBox->addWidget(m_evenSecond);
+    qualBox->addStretch(1);
     qualBox->addWidget(setQual, 0, Qt::AlignRight);
 
     // UTC/GPS Timing

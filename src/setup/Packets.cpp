@@ -63,12 +63,12 @@ TForm_Packets::TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent
     QPushButton* setOptions = MakeButton("Button_Options", "Set Options");
     optionGrid->addWidget(setOptions, 2, 1, Qt::AlignRight);
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(masks, 1);
-    left->addWidget(datum);
-    auto* groups = new QHBoxLayout;
-    groups->addLayout(left);
-    groups->addWidget(options);
+    // Masks and options side by side, their Set buttons on one line; the
+    // datum under both.
+    auto* groups = new QGridLayout;
+    groups->addWidget(masks, 0, 0);
+    groups->addWidget(options, 0, 1);
+    groups->addWidget(datum, 1, 0, 1, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(MakeCloseButton(this));

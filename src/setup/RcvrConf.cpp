@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 #include "display/TimingPackets.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
@@ -27,6 +30,12 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
 {
     QGroupBox* group = MakeGroup("GroupBox_RcvrConf", "Receiver Configuration", "Receiver Configuration: Packet BB");
     auto* grid = new QGridLayout(group);
+    // One label width for both groups, so that their boxes line up.
+    std::vector<QLabel*> labels;
+    auto label = [&](const char* text) {
+        labels.push_back(new QLabel(text));
+        return labels.back();
+    };
     int row = 0;
     for (int i = 0; i < 3; ++i) {
         const CodeList& list = ConfigCodeList(ConfigList(i));
@@ -35,14 +44,13 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
         for (int k = 0; k < list.count; ++k)
             box->addItem(list.items[k]);
         box->setCurrentIndex(-1);   // nothing known until the first report
-        box->setMinimumWidth(170);
         m_lists[i] = box;
-        grid->addWidget(new QLabel(list.label), row, 0);
-        grid->addWidget(box, row++, 1);
+        grid->addWidget(label(list.label), row, 0);
+        grid->addWidget(box, row++, 1, Qt::AlignLeft);
     }
-    auto addEdit = [&](const char* name, const char* label) {
+    auto addEdit = [&](const char* name, const char* text) {
         QLineEdit* e = MakeEdit(name, QString(), 90);
-        grid->addWidget(new QLabel(label), row, 0);
+        grid->addWidget(label(text), row, 0);
         grid->addWidget(e, row++, 1, Qt::AlignLeft);
         return e;
     };
@@ -51,19 +59,35 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
     m_pMask = addEdit("Edit_PMask", "DOP Mask");
     m_pSwitch = addEdit("Edit_PSwitch", "DOP Switch");
     QPushButton* setRcvr = MakeButton("Button_SetRcvr", "Set Receiver");
-    grid->addWidget(setRcvr, row++, 1, Qt::AlignRight);
+    grid->addWidget(setRcvr, row++, 0, 1, 2, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
+    // The lists are as wide as the widest of them.
+    int listWidth = 0;
+    for (QComboBox* box : m_lists)
+        listWidth = std::max(listWidth, box->sizeHint().width());
+    for (QComboBox* box : m_lists)
+        box->setFixedWidth(listWidth);
 
-    auto* svRow = new QHBoxLayout;
-    auto* svLabel = new QLabel("Single Sat SV");
-    m_setSv = MakeEdit("Edit_SetSV", "0", 50);
+    QGroupBox* svGroup = MakeGroup("GroupBox_SetSV", "Single Satellite Time", "Packet 34");
+    auto* svRow = new QHBoxLayout(svGroup);
+    QLabel* svLabel = label("Single Sat SV");
+    m_setSv = MakeEdit("Edit_SetSV", "0", 90);
     QPushButton* setSv = MakeButton("Button_SetSV", "Set SV");
     for (QWidget* w : {static_cast<QWidget*>(svLabel), static_cast<QWidget*>(m_setSv), static_cast<QWidget*>(setSv)})
         SetHint(w, "Packet 34");
     svRow->addWidget(svLabel);
     svRow->addWidget(m_setSv);
-    svRow->addWidget(setSv);
     svRow->addStretch(1);
+    svRow->addWidget(setSv);
+    int labelWidth = 0;
+    for (QLabel* l : labels)
+        labelWidth = std::max(labelWidth, l->sizeHint().width());
+    for (QLabel* l : labels)
+        l->setFixedWidth(labelWidth);
+    // Set Receiver and Set SV share one width too.
+    const int buttonWidth = std::max(setRcvr->sizeHint().width(), setSv->sizeHint().width());
+    setRcvr->setFixedWidth(buttonWidth);
+    setSv->setFixedWidth(buttonWidth);
 
     m_status = new QLabel;
     m_status->setObjectName("Label_Status");
@@ -73,13 +97,14 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addLayout(svRow, 1);
+    bottom->addStretch(1);
     bottom->addWidget(MakeCloseButton(this));
 
     auto* top = new QVBoxLayout;
     top->addWidget(group);
-    top->addLayout(bottom);
+    top->addWidget(svGroup);
     top->addWidget(m_status);
+    top->addLayout(bottom);
     finish(top);
     // The status line never changes the window's size.
     m_status->setFixedWidth(group->sizeHint().width());
