@@ -137,6 +137,13 @@ void SimReceiver::handlePacket(int id, const uint8_t* p, int n)
     case 0x8E:
         ok = n >= 1 && handle8E(p, n);
         break;
+    case 0x38:
+    case 0x39:
+    case 0x3A:
+    case 0x3C:
+    case 0x3F:
+        ok = handleInfoRequest(id, p, n);
+        break;
     default:
         ok = false;
         break;
@@ -316,6 +323,8 @@ bool SimReceiver::handle8E(const uint8_t* p, int n)
             return false;
         }
         return true;
+    case 0xAF:
+        return handleDiagnosticCommand(p, n);
     case 0xAB:
     case 0xAC:
         // The diagnostics window asks for a timing report out of turn.

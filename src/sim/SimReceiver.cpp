@@ -214,6 +214,8 @@ void SimReceiver::runSecond()
         if (m_settings.io[1] & 0x02)
             sendVelocityFix();
     }
+    if (m_diagReports)
+        sendDiagnosticStatus();
 }
 
 void SimReceiver::stepTime()

@@ -226,6 +226,17 @@ private:
     void sendDac();
     void sendPortConfig();
 
+    // information and diagnostic requests (SimInfoReports.cpp)
+    bool handleInfoRequest(int id, const uint8_t* p, int n);
+    bool handleDiagnosticCommand(const uint8_t* p, int n);
+    void sendRawMeasurement(const SimSatellite& sat);
+    void sendTrackingStatus(const SimSatellite& sat);
+    void sendUtcRecord();
+    void sendSvEnableState();
+    void sendPpsDiagnostics();
+    void sendSpectrum();
+    void sendDiagnosticStatus();
+
     SimOptions m_options;
     std::string m_scenario;
     SimSettings m_settings;
@@ -235,6 +246,7 @@ private:
     std::vector<uint8_t> m_out;
     double m_pendingTime = 0;
     bool m_saved = false;
+    bool m_diagReports = false;     // 8E-AF 00 01: diagnostic status every second
     uint32_t m_handled = 0, m_ignored = 0;
 
     // the model behind the reports

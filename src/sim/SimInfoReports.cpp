@@ -1,0 +1,160 @@
+// Answers to the information and diagnostic requests: raw measurements
+// (0x3A -> 0x5A), tracking status (0x3C -> 0x5C), the UTC record
+// (0x38 01 05 00 -> 0x58), the satellite enable state (0x39 03 00 -> 0x59),
+// the PPS diagnostics and spectrum snapshot of the 0x3F family (-> 0x5F) and
+// the diagnostic status of the 8E-AF family (-> 8F-AF 02).
+#include <cmath>
+
+#include "sim/SimReceiver.h"
+#include "zelk/Codec.h"
+
+namespace {
+constexpr double kSpeedOfLight = 299792458.0;
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+} // namespace
+
+bool SimReceiver::handleInfoRequest(int id, const uint8_t* p, int n)
+{
+    switch (id) {
+    case 0x38:
+        // Only the UTC record is kept by the simulator.
+        if (n != 3 || p[0] != 0x01 || p[1] != 0x05 || p[2] != 0x00)
+            return false;
+        sendUtcRecord();
+        return true;
+    case 0x39:
+        if (n != 2 || p[0] != 0x03)
+            return false;
+        sendSvEnableState();
+        return true;
+    case 0x3A:
+    case 0x3C:
+        // 0 asks for every tracked satellite, else the one PRN.
+        if (n != 1 || p[0] > 32)
+            return false;
+        for (const SimSatellite& sat : m_status.sats)
+            if (sat.tracked && (p[0] == 0 || p[0] == sat.prn)) {
+                if (id == 0x3A)
+                    sendRawMeasurement(sat);
+                else
+                    sendTrackingStatus(sat);
+            }
+        return true;
+    case 0x3F:
+        if (n == 2 && p[0] == 0x01 && p[1] == 0x09) {
+            sendPpsDiagnostics();
+            return true;
+        }
+        if (n == 2 && p[0] == 0x01 && p[1] == 0x1D) {
+            sendSpectrum();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool SimReceiver::handleDiagnosticCommand(const uint8_t* p, int n)
+{
+    // 8E-AF 00 0/1: the per-second diagnostic status off / on.
+    if (n != 3 || p[1] != 0x00 || p[2] > 1)
+        return false;
+    m_diagReports = p[2] == 1;
+    if (m_diagReports)
+        sendDiagnosticStatus();
+    return true;
+}
+
+void SimReceiver::sendRawMeasurement(const SimSatellite& sat)
+{
+    // PRN, sample length (ms), signal level, code phase (chips/16), Doppler
+    // (Hz), time of measurement (s).
+    uint8_t p[26] = {0x5A, sat.prn};
+    PutSingle(1000.0f, p + 2);
+    PutSingle(sat.level, p + 6);
+    PutSingle(float(std::fmod(double(sat.prn) * 1234.5 + m_status.elapsed * 7.0, 16368.0)), p + 10);
+    PutSingle(float(3000.0 * std::cos(sat.elevation * kDegToRad) * (sat.prn % 2 ? 1 : -1)), p + 14);
+    PutDouble(double(m_status.timeOfWeek), p + 18);
+    send(p, sizeof p);
+}
+
+void SimReceiver::sendTrackingStatus(const SimSatellite& sat)
+{
+    // PRN, channel, acquisition flag, ephemeris flag, signal level, time of
+    // the last measurement, elevation and azimuth (radians), old-measurement
+    // flag, integer-millisecond flag, bad-data flag, collecting flag.
+    int channel = 0;
+    for (int i = 0; i < m_status.satCount && &m_status.sats[i] != &sat; ++i)
+        channel += m_status.sats[i].tracked;
+    uint8_t p[25] = {0x5C, sat.prn, uint8_t(channel << 3), 1, uint8_t(m_trackSeconds > 30 ? 1 : 0)};
+    PutSingle(sat.level, p + 5);
+    PutSingle(float(m_status.timeOfWeek), p + 9);
+    PutSingle(float(sat.elevation * kDegToRad), p + 13);
+    PutSingle(float(std::fmod(sat.prn * 47.0, 360.0) * kDegToRad), p + 17);
+    send(p, sizeof p);
+}
+
+void SimReceiver::sendUtcRecord()
+{
+    // Operation 2 (data out), type 5, PRN 0, 39 data bytes: 13 reserved, A0
+    // (double), A1, delta-t LS, t_ot, WN_t, WN_LSF, DN, delta-t LSF.
+    uint8_t p[44] = {0x58, 0x02, 0x05, 0x00, 39};
+    uint8_t* q = p + 5 + 13;
+    PutDouble(2.3e-9, q);
+    PutSingle(-1.2e-14f, q + 8);
+    PutU16(m_status.utcOffset, q + 12);
+    PutSingle(589824.0f, q + 14);
+    PutU16(m_status.week, q + 18);
+    PutU16(m_status.week, q + 20);
+    PutU16(7, q + 22);
+    PutU16(uint16_t(m_status.utcOffset + (m_status.leapPending ? 1 : 0)), q + 24);
+    send(p, sizeof p);
+}
+
+void SimReceiver::sendSvEnableState()
+{
+    // Operation 3, then one byte per PRN 1...32: 0 enabled, 1 disabled. The
+    // simulator never disables a satellite.
+    uint8_t p[34] = {0x59, 0x03};
+    send(p, sizeof p);
+}
+
+void SimReceiver::sendPpsDiagnostics()
+{
+    // Class 1, code 9, three 16-bit values, a count and two distances (m).
+    uint8_t p[29] = {0x5F, 0x01, 0x09};
+    PutU16(uint16_t(m_status.satCount), p + 3);
+    PutU16(uint16_t(usedCount()), p + 5);
+    PutU16(m_status.surveyProgress, p + 7);
+    PutU32(uint32_t(m_status.elapsed), p + 9);
+    PutDouble(-double(m_status.ppsOffset) * kSpeedOfLight / 1e9, p + 13);
+    PutDouble(-double(m_status.quantError) * kSpeedOfLight / 1e9, p + 21);
+    send(p, sizeof p);
+}
+
+void SimReceiver::sendSpectrum()
+{
+    // 2048 one-bit samples of the IF in two blocks of 128 bytes: block 1
+    // first, block 0 last. The noise has its own generator so that asking
+    // for a snapshot leaves the receiver's model as it would have been.
+    uint32_t x = 0x9E3779B9u ^ uint32_t(m_status.elapsed);
+    for (int block = 1; block >= 0; --block) {
+        uint8_t p[3 + 1 + 128] = {0x5F, 0x01, 0x1D, uint8_t(block)};
+        for (int i = 0; i < 128; ++i) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            p[4 + i] = uint8_t(x >> 24);
+        }
+        send(p, sizeof p);
+    }
+}
+
+void SimReceiver::sendDiagnosticStatus()
+{
+    // Code 2: phase detector (ns), antenna current (mA), oscillator control (V).
+    uint8_t p[15] = {0x8F, 0xAF, 0x02};
+    PutSingle(m_status.ppsOffset, p + 3);
+    PutSingle(m_status.antennaOpen ? 0.0f : 24.0f, p + 7);
+    PutSingle(m_status.dacVoltage, p + 11);
+    send(p, sizeof p);
+}

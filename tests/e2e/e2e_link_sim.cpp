@@ -1,0 +1,368 @@
+// The receiver link end to end: the real ZelkLink on the real serial
+// transport, over the pseudo-terminal of the simulated receiver running in
+// this process at many times real speed. The main timer's tick drains the
+// port, the dispatcher decodes into the receiver state, the request set and
+// the menu and setup requests go out, and every one of them is answered.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/QtSerialTransport.h"
+#include "setup/DiscPackets.h"
+#include "setup/PacketMaskPackets.h"
+#include "setup/ReceiverConfigPackets.h"
+#include "setup/SurveyPositionPackets.h"
+#include "setup/TimingOutputPackets.h"
+#include "sim/SimPtyServer.h"
+#include "zelk/Commands.h"
+#include "zelk/ZelkLink.h"
+
+namespace {
+constexpr double kSpeed = 25;          // simulated seconds per real second
+constexpr int kTimeoutMs = 5000;       // real time any one wait may take
+constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
+
+// Runs the event loop until `done` holds; false after `timeoutMs`.
+template <typename Pred>
+bool Spin(Pred done, int timeoutMs = kTimeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+struct Packet {
+    int id;
+    std::vector<uint8_t> payload;   // sub-code included
+};
+
+// The key a request or its answer is counted under: the id, and for the
+// families that carry one the code bytes that tell their members apart.
+std::vector<int> KeyOf(const Packet& p, int codeBytes)
+{
+    std::vector<int> k{p.id};
+    for (int i = 0; i < codeBytes && i < int(p.payload.size()); ++i)
+        k.push_back(p.payload[size_t(i)]);
+    return k;
+}
+
+// Decoded answers of the setup requests, as the setup windows decode them.
+struct SetupAnswers {
+    ReceiverConfig config;
+    PpsOutputConfig pps;
+    uint8_t qualifier = 0xEE, timing = 0xEE;
+    PacketMasks masks;
+    IoOptionBytes io{};
+    uint16_t datum = 0xEEEE;
+    SurveyParams survey;
+    std::map<int, DiscParams> disc;   // by format
+    int decoded = 0;
+};
+
+class LinkOverPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SimOptions o;
+        o.speed = kSpeed;
+        o.seed = 7;
+        o.scenario = "freqref";
+        sim = std::make_unique<SimPtyServer>(o);
+        std::string why;
+        ASSERT_TRUE(sim->start(&why)) << why;
+
+        transport = std::make_unique<QtSerialTransport>();
+        link = std::make_unique<ZelkLink>(transport.get());
+        link->hooks.recordRawPacket = [this](PortChannel&, int id, int length, const uint8_t* payload, int dir) {
+            (dir == 0 ? sent : received).push_back({id, std::vector<uint8_t>(payload, payload + length)});
+        };
+        link->hooks.mainPortLost = [this](const std::string& why) { lost.push_back(why); };
+        link->AddStateListener([this](StateEvent e) { ++events[int(e)]; });
+        registerSetupDecoders();
+
+        PortSettings s;
+        s.baudRate = 115200;
+        ASSERT_EQ(link->OpenMain(0, sim->devicePath().toStdString(), s, &why), 0) << why;
+        // The main window's timer.
+        tick = std::make_unique<QTimer>();
+        QObject::connect(tick.get(), &QTimer::timeout, [this] { link->Tick(); });
+        tick->start(100);
+    }
+
+    void TearDown() override
+    {
+        if (tick)
+            tick->stop();
+        if (link)
+            link->CloseMain();
+        link.reset();
+        transport.reset();
+        sim.reset();
+        Spin([] { return false; }, 20);   // lets the deferred deletes run
+    }
+
+    // The setup windows' slots, each decoding into its record.
+    void registerSetupDecoders()
+    {
+        SetupAnswers& a = answers;
+        auto slot = [this](Route r, auto decode) {
+            link->SetRoute(r, [this, decode](const ZelkPacket& p) {
+                if (decode(p.payload))
+                    ++answers.decoded;
+            });
+        };
+        slot(Route::ReceiverConfig, [&a](const PayloadView& p) { return DecodeReceiverConfig(p, a.config); });
+        slot(Route::PpsOutput, [&a](const PayloadView& p) { return DecodePpsOutput(p, a.pps); });
+        slot(Route::PpsQualifier, [&a](const PayloadView& p) { return DecodePpsQualifier(p, a.qualifier); });
+        slot(Route::UtcGpsTiming, [&a](const PayloadView& p) { return DecodeUtcGpsTiming(p, a.timing); });
+        slot(Route::PacketMasks, [&a](const PayloadView& p) { return DecodePacketMasks(p, a.masks); });
+        slot(Route::IoOptions, [&a](const PayloadView& p) { return DecodeIoOptions(p, a.io); });
+        slot(Route::Datum, [&a](const PayloadView& p) { return DecodeDatum(p, a.datum); });
+        slot(Route::SurveyParams, [&a](const PayloadView& p) { return DecodeSurveyParams(p, a.survey); });
+        slot(Route::DiscParams, [&a](const PayloadView& p) {
+            DiscParams d;
+            if (!DecodeDiscParams(p, d))
+                return false;
+            a.disc[d.format] = d;
+            return true;
+        });
+    }
+
+    int count(const std::vector<Packet>& list, std::vector<int> key) const
+    {
+        const int codeBytes = int(key.size()) - 1;
+        return int(std::count_if(list.begin(), list.end(), [&](const Packet& p) { return KeyOf(p, codeBytes) == key; }));
+    }
+
+    // Stops simulated time and waits until the link has taken in everything
+    // the simulator sent and every answer to what the link sent since.
+    void pauseAndSettle()
+    {
+        sim->setPaused(true);
+        size_t seen = size_t(-1);
+        int quiet = 0;
+        ASSERT_TRUE(Spin([&] {
+            quiet = received.size() == seen ? quiet + 1 : 0;
+            seen = received.size();
+            return quiet >= 60;   // 300 ms without a packet: three ticks
+        }));
+    }
+
+    std::unique_ptr<SimPtyServer> sim;
+    std::unique_ptr<QtSerialTransport> transport;
+    std::unique_ptr<ZelkLink> link;
+    std::unique_ptr<QTimer> tick;
+    std::vector<Packet> sent, received;
+    std::vector<std::string> lost;
+    std::map<int, int> events;
+    SetupAnswers answers;
+};
+
+TEST_F(LinkOverPty, StateHoldsTheSimulatorsValuesAndEveryRequestIsAnswered)
+{
+    DispatchOptions& o = link->options;
+    o.measurementsVisible = o.trackingVisible = true;   // 0x3A 00, 0x3C 00
+    o.logPpsDiag = true;                                // 0x3F 01 09
+    o.logUTCPPSInfo = true;                             // 0x38 01 05 00
+
+    // Satellites are tracked a few simulated seconds after power-up.
+    ASSERT_TRUE(Spin([&] { return link->state.supplementalCount >= 12 && link->state.levels.usedCount > 0; }));
+    pauseAndSettle();
+
+    const SimStatus& s = sim->receiver().status();
+    const ReceiverState& st = link->state;
+    EXPECT_EQ(st.primary.timeOfWeek, s.timeOfWeek);
+    EXPECT_EQ(st.primary.week, s.week);
+    EXPECT_EQ(st.primary.utcOffset, s.utcOffset);
+    EXPECT_EQ(st.primary.timingFlags, s.timingFlags);
+    EXPECT_EQ(st.primary.year, s.year);
+    EXPECT_EQ(st.primary.month, s.month);
+    EXPECT_EQ(st.primary.day, s.day);
+    EXPECT_EQ(st.primary.hours, s.hours);
+    EXPECT_EQ(st.primary.minutes, s.minutes);
+    EXPECT_EQ(st.primary.seconds, s.seconds);
+    const SupplementalTiming& ac = st.supplemental;
+    EXPECT_EQ(ac.receiverMode, s.receiverMode);
+    EXPECT_EQ(ac.discMode, s.discMode);
+    EXPECT_EQ(ac.discActivity, s.discActivity);
+    EXPECT_EQ(ac.gpsStatus, s.gpsStatus);
+    EXPECT_EQ(ac.surveyProgress, s.surveyProgress);
+    EXPECT_EQ(ac.holdover, s.holdover);
+    EXPECT_EQ(ac.criticalAlarms, s.criticalAlarms);
+    EXPECT_EQ(ac.minorAlarms, s.minorAlarms);
+    EXPECT_EQ(ac.dacValue, s.dacValue);
+    EXPECT_EQ(ac.dacVoltage, s.dacVoltage);
+    EXPECT_EQ(ac.ppsOffset, s.ppsOffset);
+    EXPECT_EQ(ac.clockOffset, s.clockOffset);
+    EXPECT_EQ(ac.temperature, s.temperature);
+    EXPECT_EQ(ac.unitKind, s.unitKind);
+    EXPECT_NEAR(ac.latitude, s.latitude * kRadToDeg, 1e-9);
+    EXPECT_NEAR(ac.longitude, s.longitude * kRadToDeg, 1e-9);
+    EXPECT_DOUBLE_EQ(ac.altitude, s.altitude);
+    // Reports decoded as they came: one 8F-AB and one 8F-AC per simulated second.
+    EXPECT_EQ(st.primaryCount, st.supplementalCount);
+    EXPECT_EQ(uint64_t(st.supplementalCount), s.elapsed);
+    EXPECT_EQ(events[int(StateEvent::SupplementalTiming)], int(st.supplementalCount));
+
+    // Signal levels and the selection as the simulator tracks and uses them.
+    std::set<int> tracked, used, rejected, shownUsed, shownRejected, levelRows;
+    for (const SimSatellite& sat : s.sats) {
+        if (sat.tracked) {
+            tracked.insert(sat.prn);
+            EXPECT_EQ(st.levels.levelByPrn[sat.prn], sat.level) << int(sat.prn);
+        }
+        if (sat.used)
+            used.insert(sat.prn);
+        else if (sat.rejected)
+            rejected.insert(sat.prn);
+    }
+    for (int i = 0; i < kLevelRows; ++i) {
+        if (st.levels.sv[i])
+            levelRows.insert(st.levels.sv[i]);
+        if (st.selection.sv[i] > 0)
+            shownUsed.insert(st.selection.sv[i]);
+        else if (st.selection.sv[i] < 0)
+            shownRejected.insert(-st.selection.sv[i]);
+    }
+    EXPECT_EQ(levelRows, tracked);
+    EXPECT_EQ(shownUsed, used);
+    EXPECT_EQ(shownRejected, rejected);
+    EXPECT_EQ(st.selection.pdop, s.pdop);
+
+    // The request set ran once per 8F-AC; each of its requests was answered
+    // (raw measurements and tracking status once per tracked satellite).
+    const int acs = int(st.supplementalCount);
+    EXPECT_EQ(count(sent, {0x24}), acs);
+    EXPECT_EQ(count(sent, {0x27}), acs);
+    EXPECT_EQ(count(sent, {0x3A, 0x00}), acs);
+    EXPECT_EQ(count(sent, {0x3C, 0x00}), acs);
+    EXPECT_EQ(count(sent, {0x3F, 0x01, 0x09}), acs);
+    EXPECT_EQ(count(sent, {0x38, 0x01, 0x05, 0x00}), acs);
+    EXPECT_EQ(count(received, {0x6D}), acs);
+    EXPECT_EQ(count(received, {0x47}), acs);
+    EXPECT_EQ(count(received, {0x5F, 0x01, 0x09}), acs);
+    EXPECT_EQ(count(received, {0x58, 0x02, 0x05}), acs);
+    EXPECT_GE(count(received, {0x5A}), 1);
+    EXPECT_GE(count(received, {0x5C}), 1);
+
+    // One more request set with the time stopped: exactly one answer per
+    // tracked satellite, each naming one of them.
+    received.clear();
+    link->RequestSet();
+    ASSERT_TRUE(Spin([&] { return count(received, {0x58}) == 1; }));
+    pauseAndSettle();
+    std::multiset<int> measured, trackingRows;
+    for (const Packet& p : received) {
+        ASSERT_FALSE(p.payload.empty());
+        if (p.id == 0x5A)
+            measured.insert(p.payload[0]);
+        if (p.id == 0x5C)
+            trackingRows.insert(p.payload[0]);
+    }
+    EXPECT_EQ(measured, std::multiset<int>(tracked.begin(), tracked.end()));
+    EXPECT_EQ(trackingRows, std::multiset<int>(tracked.begin(), tracked.end()));
+    EXPECT_EQ(count(received, {0x6D}), 1);
+    EXPECT_EQ(count(received, {0x47}), 1);
+    EXPECT_EQ(count(received, {0x5F, 0x01, 0x09}), 1);
+
+    // The menu's short requests and the port configuration request.
+    received.clear();
+    RequestUtcData(*link);
+    RequestSvEnableState(*link);
+    RequestSpectrum(*link);
+    RequestDiagnostics(*link);
+    SendPortConfiguration(*link, PortSettings{}, false);
+    SendSaveConfiguration(*link);
+    ASSERT_TRUE(Spin([&] { return count(received, {0xBC}) == 1; }));
+    pauseAndSettle();
+    EXPECT_EQ(count(received, {0x58, 0x02, 0x05}), 1);
+    EXPECT_EQ(count(received, {0x59, 0x03}), 1);
+    EXPECT_EQ(count(received, {0x5F, 0x01, 0x1D}), 2);   // the snapshot's two blocks
+    EXPECT_EQ(count(received, {0x8F, 0xAF, 0x02}), 1);
+    EXPECT_TRUE(sim->receiver().configurationSaved());
+    EXPECT_EQ(sim->receiver().packetsIgnored(), 0u);
+
+    // The setup windows' requests, decoded as those windows decode them.
+    RequestReceiverConfig(*link);
+    RequestTimingOutputs(*link);
+    RequestPacketMasks(*link);
+    RequestSurveyParams(*link);
+    RequestDiscParams(*link);
+    ASSERT_TRUE(Spin([&] { return answers.decoded == 13; })) << answers.decoded;
+    const SimSettings& set = sim->receiver().settings();
+    EXPECT_EQ(answers.config.receiverMode, set.config.mode);
+    EXPECT_EQ(answers.config.dynamicsCode, set.config.dynamics);
+    EXPECT_EQ(answers.config.foliageMode, set.config.foliage);
+    EXPECT_EQ(answers.config.elevationMask, set.config.elevationMask);
+    EXPECT_EQ(answers.config.signalMask, set.config.signalMask);
+    EXPECT_EQ(answers.pps.enabled, set.pps.enable != 0);
+    EXPECT_EQ(answers.pps.offset, set.pps.offset);
+    EXPECT_EQ(answers.qualifier, set.ppsQualifier);
+    EXPECT_EQ(answers.timing, set.timing);
+    EXPECT_EQ(answers.masks.mask0, set.mask0);
+    EXPECT_EQ(answers.masks.mask1, set.mask1);
+    EXPECT_TRUE(std::equal(answers.io.begin(), answers.io.end(), set.io));
+    EXPECT_EQ(answers.datum, set.datum);
+    EXPECT_EQ(answers.survey.length, set.surveyLength);
+    ASSERT_EQ(answers.disc.size(), 5u);
+    EXPECT_EQ(answers.disc[0].values[0], set.disc.timeConstant);
+    EXPECT_EQ(answers.disc[1].values[2], set.disc.maxVoltage);
+    EXPECT_EQ(answers.disc[4].values[1], set.disc.dacMax);
+    EXPECT_EQ(sim->receiver().packetsIgnored(), 0u);
+    EXPECT_TRUE(lost.empty());
+}
+
+TEST_F(LinkOverPty, DeviceClosedWhileOpenClosesTheChannelAndTellsTheCaller)
+{
+    ASSERT_TRUE(Spin([&] { return link->state.supplementalCount >= 3; }));
+    ASSERT_TRUE(link->MainPort.open);
+
+    sim->stop();
+    ASSERT_TRUE(Spin([&] { return !lost.empty(); }));
+    EXPECT_EQ(lost.size(), 1u);
+    EXPECT_FALSE(lost[0].empty());
+    EXPECT_FALSE(link->MainPort.open);
+    EXPECT_FALSE(transport->isOpen());
+
+    // The loop goes on without a device: ticks return, sends are dropped,
+    // and after 2 s of silence the whole display is cleared.
+    std::vector<int> cleared;
+    link->hooks.clearStatus = [&](int group) { cleared.push_back(group); };
+    const size_t before = sent.size();
+    link->RequestSet();
+    SendReset(*link, kResetWarm);
+    EXPECT_EQ(sent.size(), before);
+    ASSERT_TRUE(Spin([&] { return std::count(cleared.begin(), cleared.end(), 10) > 0; }, 3000));
+    EXPECT_EQ(lost.size(), 1u);
+
+    // The device is gone for good: opening it again fails with a reason.
+    std::string why;
+    EXPECT_EQ(link->OpenMain(0, sim->devicePath().toStdString(), PortSettings{}, &why), -1);
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(link->MainPort.open);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
