@@ -1,6 +1,7 @@
 // Arbitrary bytes from the receiver: a device that hands them out in chunks,
 // drained by the main tick, framed, dispatched to every decoder of the core,
-// and written as JSON, summary and CSV. The writer's output is checked to be
+// shown as the raw packet window and the data log would show it, and written
+// as JSON, summary and CSV. The writer's output is checked to be
 // well formed (every JSON line one valid object, every CSV row 21 fields,
 // the summary adding up).
 //
@@ -13,6 +14,8 @@
 #include <memory>
 
 #include "CoreDecoders.h"
+#include "logging/DataLogFormat.h"
+#include "logging/RawPacketText.h"
 #include "zelk/DecodeOutput.h"
 #include "zelk/ZelkLink.h"
 
@@ -206,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
 
     uint64_t accepted = 0, acReports = 0;
-    link->hooks.recordRawPacket = [&](PortChannel&, int id, int length, const uint8_t* payload, int direction) {
+    std::string text;
+    link->hooks.recordRawPacket = [&](PortChannel& ch, int id, int length, const uint8_t* payload, int direction) {
         if (direction != 1)
             return;
         CHECK(length >= 0 && length < kPacketBufferSize);
@@ -215,6 +219,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         csv->packet(id, payload, length);
         summary->packet(id, payload, length);
         acReports += id == 0x8F && length == 68 && payload[0] == 0xAC;
+        text.clear();
+        AppendRawPacketHeader(text, direction, ch.portNumber, id, length, payload);
+        AppendRawPacketDump(text, length, payload);
+    };
+    int rawColumn = 0;
+    link->observers.rawView = [&](PortChannel&, const uint8_t* bytes, uint32_t n) {
+        text.clear();
+        AppendRawBlockText(text, bytes, n, rawColumn);
+        CHECK(rawColumn >= 0 && rawColumn <= kRawBytesPerLine);
+    };
+    DataLogColumns columns;
+    for (int c = 0; c < kDataColumnCount; ++c)
+        columns.set(DataColumn(c), (diag >> (c % 8)) & 1 || c < 3);
+    columns.frequencyReference = windows & 0x08;
+    const std::string counter = "12.5E-9";
+    link->hooks.dataLogRecord = [&] {
+        text.clear();
+        AppendDataLogRow(text, columns, link->state, (windows & 0x10) ? &counter : nullptr);
+        CHECK(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
     };
     auto readPacket = [](const ZelkPacket& p) {
         volatile uint8_t s = 0;
