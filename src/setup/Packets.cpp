@@ -40,7 +40,9 @@ TForm_Packets::TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent
     QPushButton* setDatum = MakeButton("Button_Datum", "Set Datum");
     datumRow->addWidget(new QLabel("Datum Index"));
     datumRow->addWidget(m_datum);
-    datumRow->addStretch(1);
+    m_datumStatus = new QLabel;
+    m_datumStatus->setObjectName("Label_DatumStatus");
+    datumRow->addWidget(m_datumStatus, 1);
     datumRow->addWidget(setDatum);
 
     // Options, one sub-group per byte
@@ -145,4 +147,10 @@ void TForm_Packets::Button_OptionsClick()
     SendIoOptions(m_link, o);
 }
 
-void TForm_Packets::Button_DatumClick() { SendDatum(m_link, ScanInt(m_datum->text().toStdString())); }
+void TForm_Packets::Button_DatumClick()
+{
+    // An index that does not fit in 16 bits would reach the receiver as
+    // some other datum: it is not sent, and the window says so.
+    const bool sent = SendDatum(m_link, ScanInt(m_datum->text().toStdString()));
+    m_datumStatus->setText(sent ? QString() : QString("Not sent: the index does not fit in 16 bits"));
+}

@@ -7,6 +7,7 @@
 #include "setup/SetupDialog.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class ZelkLink;
 
@@ -34,4 +35,5 @@ private:
     std::vector<Box> m_maskBoxes;
     std::vector<Box> m_optionBoxes;
     QLineEdit* m_datum;
+    QLabel* m_datumStatus;
 };

@@ -197,14 +197,17 @@ void GuiSetup::receiverConfigSetWithAndWithoutSelection()
 
 void GuiSetup::receiverConfigSingleSatellite()
 {
+    const QString refused("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
     struct Case {
         const char* text;
         std::vector<Bytes> expected;
+        QString status;
     };
     const std::vector<Case> cases = {
-        {"0", {{0x34, 0x00}}}, {"32", {{0x34, 0x20}}}, {"7", {{0x34, 0x07}}},
-        {"33", {}},            {"-1", {}},             {"abc", {}},
-        {"", {}},
+        {"0", {{0x34, 0x00}}, "Single Sat SV 0 sent"}, {"32", {{0x34, 0x20}}, "Single Sat SV 32 sent"},
+        {"7", {{0x34, 0x07}}, "Single Sat SV 7 sent"}, {"33", {}, refused},
+        {"-1", {}, refused},                           {"abc", {}, refused},
+        {"", {}, refused},
     };
     Bench bench;
     TForm_RcvrConf form(*bench.link, false);
@@ -214,7 +217,13 @@ void GuiSetup::receiverConfigSingleSatellite()
         Type(&form, "Edit_SetSV", c.text);
         Click(&form, "Button_SetSV");
         QCOMPARE(bench.sent(), c.expected);
+        QCOMPARE(Find<QLabel>(&form, "Label_Status")->text(), c.status);
     }
+    // A closed port: the status line does not claim a send.
+    bench.link->CloseMain();
+    Type(&form, "Edit_SetSV", "5");
+    Click(&form, "Button_SetSV");
+    QCOMPARE(Find<QLabel>(&form, "Label_Status")->text(), QString("Not sent: no port is open"));
 }
 
 void GuiSetup::timingOutputReports()
@@ -360,8 +369,10 @@ void GuiSetup::packetMasksOptionsDatum()
     Click(&form, "Button_Datum");
     Type(&form, "Edit_Datum", "70000");
     Click(&form, "Button_Datum");
+    QCOMPARE(Find<QLabel>(&form, "Label_DatumStatus")->text(), QString("Not sent: the index does not fit in 16 bits"));
     Type(&form, "Edit_Datum", "12");
     Click(&form, "Button_Datum");
+    QCOMPARE(Find<QLabel>(&form, "Label_DatumStatus")->text(), QString());
     QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0x15, 0xFF, 0xFF}, {0x8E, 0x15, 0x00, 0x0C}}));
 }
 
