@@ -106,8 +106,9 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
     top->addWidget(m_status);
     top->addLayout(bottom);
     finish(top);
-    // The status line never changes the window's size.
-    m_status->setFixedWidth(group->sizeHint().width());
+    // The status line takes the width the groups give it and two lines of
+    // height: its text never changes the window's size.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_status->setFixedHeight(2 * fontMetrics().lineSpacing() + 8);
 
     connect(setRcvr, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetRcvrClick);

@@ -169,6 +169,10 @@ TEST_P(SetupE2E, ReceiverConfiguration)
     Type(w, "Edit_SetSV", "12");
     Click(w, "Button_SetSV");
     EXPECT_TRUE(waitFor([&] { return sim().singleSatPrn == 12; }));
+    Type(w, "Edit_SetSV", "33");
+    Click(w, "Button_SetSV");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
+    screenshot(w, "rcvrconf-refused");
 }
 
 TEST_P(SetupE2E, TimingOutputs)
