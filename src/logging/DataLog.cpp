@@ -7,11 +7,6 @@ bool DataLogWriter::start(const std::string& path, const DataLogColumns& columns
     stop();
     errno = 0;
     m_file.open(LogPath(path), std::ios::binary | std::ios::trunc | std::ios::out);
-    if (m_file) {
-        const std::string header = DataLogHeader(columns);
-        m_file.write(header.data(), std::streamsize(header.size()));
-        m_file.flush();
-    }
     if (!m_file) {
         if (error)
             *error = LastFileError();
@@ -22,13 +17,28 @@ bool DataLogWriter::start(const std::string& path, const DataLogColumns& columns
     m_path = path;
     m_columns = columns;
     m_running = true;
+    m_headerDone = false;
     m_failing = false;
     m_rows = m_lost = 0;
     return true;
 }
 
+void DataLogWriter::writeHeader()
+{
+    const std::string header = DataLogHeader(m_columns);
+    m_file.write(header.data(), std::streamsize(header.size()));
+    m_file.flush();
+    if (m_file)
+        m_headerDone = true;
+    else
+        m_file.clear();
+}
+
 void DataLogWriter::stop()
 {
+    // A log without a record still gets its header.
+    if (m_running && !m_headerDone && m_file.is_open())
+        writeHeader();
     if (m_file.is_open())
         m_file.close();
     m_file.clear();
@@ -40,11 +50,17 @@ void DataLogWriter::record(const ReceiverState& state, const std::string* counte
     if (!m_running)
         return;
     m_row.clear();
+    if (!m_headerDone) {
+        // The header waits for the first record, which knows the unit kind.
+        SettleDataLogCaptions(m_columns, state);
+        m_row = DataLogHeader(m_columns);
+    }
     AppendDataLogRow(m_row, m_columns, state, counter);
     errno = 0;
     m_file.write(m_row.data(), std::streamsize(m_row.size()));
     m_file.flush();
     if (m_file) {
+        m_headerDone = true;
         ++m_rows;
         m_failing = false;
         return;

@@ -1,4 +1,6 @@
-// The data log file: the header when it starts, then one row per record.
+// The data log file: the header with the first record, then one row per
+// record. The header waits for the first record so that the captions of the
+// bias columns follow the unit kind of the data (a replayed log).
 // The file stays open while the log runs and every row is flushed, so the
 // table is complete on disk after each record while a replay of a day's
 // packets still writes quickly.
@@ -12,13 +14,14 @@
 
 class DataLogWriter {
 public:
-    // Creates the file (an existing one is replaced) with the header of the
-    // chosen columns. A file that cannot be created leaves the log off and
+    // Creates the file empty (an existing one is replaced) for the chosen
+    // columns; the header comes with the first record, or at stop. A file that cannot be created leaves the log off and
     // says why in `error`.
     bool start(const std::string& path, const DataLogColumns& columns, std::string* error = nullptr);
     void stop();
     bool running() const { return m_running; }
     const std::string& path() const { return m_path; }
+    // The columns of the file; the bias captions are settled at the first record.
     const DataLogColumns& columns() const { return m_columns; }
 
     // Writes one row while the log runs. A row that cannot be written is
@@ -32,11 +35,14 @@ public:
     uint64_t rowsLost() const { return m_lost; }
 
 private:
+    void writeHeader();
+
     std::ofstream m_file;
     std::string m_path;
     std::string m_row;  // reused for every row
     DataLogColumns m_columns;
     bool m_running = false;
+    bool m_headerDone = false;
     bool m_failing = false;
     uint64_t m_rows = 0;
     uint64_t m_lost = 0;

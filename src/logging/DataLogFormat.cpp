@@ -1,15 +1,38 @@
 #include "logging/DataLogFormat.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
 #include "display/TimingPackets.h"
 #include "platform/Text.h"
 
 namespace {
 constexpr int kMaxPrn = 32;
 
-void Cell(std::string& out, const std::string& text)
+// printf-style append through a stack buffer: a reused row string grows
+// once and then formats without allocating.
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void Put(std::string& out, const char* format, ...)
+{
+    char buf[160];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n > 0)
+        out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
+}
+
+// ",<value>" with a printf format; NaN and infinity leave the cell empty so
+// that a column stays numeric for a spreadsheet.
+void Number(std::string& out, const char* format, double v)
 {
     out.push_back(',');
-    out += text;
+    if (std::isfinite(v))
+        Put(out, format, v);
 }
 
 void Blank(std::string& out, int n = 1)
@@ -113,51 +136,61 @@ void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverS
             utc = 0;
         CalendarTime cal;
         GpsToCalendar(double(utc % 604800), uint32_t(utc / 604800), cal);
-        out += Fmt("%u,%u,%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.week), unsigned(t.timeOfWeek),
-                   unsigned(cal.year), unsigned(cal.month), unsigned(cal.day), unsigned(cal.hour),
-                   unsigned(cal.minute), unsigned(cal.second));
+        Put(out, "%u,%u,%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.week), unsigned(t.timeOfWeek),
+            unsigned(cal.year), unsigned(cal.month), unsigned(cal.day), unsigned(cal.hour), unsigned(cal.minute),
+            unsigned(cal.second));
     } else {
         out += ",,";
     }
     if (c.has(DataColumn::Modes))
-        out += Fmt(",%u,%u,%u,%u,%u,%u", unsigned(s.receiverMode), unsigned(s.discMode), unsigned(s.discActivity),
-                   unsigned(s.gpsStatus), unsigned(s.surveyProgress), unsigned(s.holdover));
+        Put(out, ",%u,%u,%u,%u,%u,%u", unsigned(s.receiverMode), unsigned(s.discMode), unsigned(s.discActivity),
+            unsigned(s.gpsStatus), unsigned(s.surveyProgress), unsigned(s.holdover));
     if (c.has(DataColumn::Alarms))
-        out += Fmt(",0x%04X,0x%04X", unsigned(s.criticalAlarms), unsigned(s.minorAlarms));
+        Put(out, ",0x%04X,0x%04X", unsigned(s.criticalAlarms), unsigned(s.minorAlarms));
     if (c.has(DataColumn::Bias))
-        Cell(out, Fmt("%0.3f", double(s.ppsOffset)));
+        Number(out, "%0.3f", double(s.ppsOffset));
     if (c.has(DataColumn::BiasRate))
-        Cell(out, Fmt("%0.6f", double(s.clockOffset)));
+        Number(out, "%0.6f", double(s.clockOffset));
     if (c.has(DataColumn::DacVoltage))
-        Cell(out, Fmt("%0.6f", double(s.dacVoltage)));
+        Number(out, "%0.6f", double(s.dacVoltage));
     if (c.has(DataColumn::Temperature))
-        Cell(out, Fmt("%0.3f", double(s.temperature)));
-    if (c.has(DataColumn::Position))
-        out += Fmt(",%0.9f,%0.9f,%0.3f", s.latitude, s.longitude, s.altitude);
+        Number(out, "%0.3f", double(s.temperature));
+    if (c.has(DataColumn::Position)) {
+        Number(out, "%0.9f", s.latitude);
+        Number(out, "%0.9f", s.longitude);
+        Number(out, "%0.3f", s.altitude);
+    }
     if (c.has(DataColumn::QuantError))
-        Cell(out, Fmt("%0.2f", double(s.ppsQuantError)));
+        Number(out, "%0.2f", double(s.ppsQuantError));
     if (c.has(DataColumn::Velocity)) {
         const VelocityFix& v = state.velocityFix;
-        out += Fmt(",%0.3f,%0.3f,%0.3f", double(v.east), double(v.north), double(v.up));
+        Number(out, "%0.3f", double(v.east));
+        Number(out, "%0.3f", double(v.north));
+        Number(out, "%0.3f", double(v.up));
     }
     if (c.has(DataColumn::SignalLevels)) {
-        Cell(out, Fmt("%d", int(state.levels.usedCount)));
+        Put(out, ",%d", int(state.levels.usedCount));
         // A satellite that is not tracked has an empty cell, not a level of 0.
         for (int prn = 1; prn <= kMaxPrn; ++prn) {
             const float level = state.levels.levelByPrn[prn];
             if (level != 0.0f)
-                Cell(out, Fmt("%0.1f", double(level)));
+                Number(out, "%0.1f", double(level));
             else
                 Blank(out);
         }
     }
     if (c.has(DataColumn::Counter)) {
+        out.push_back(',');
         if (counter && !counter->empty())
-            Cell(out, CsvCell(*counter));
-        else
-            Blank(out);
+            out += CsvCell(*counter);
     }
     out += "\r\n";
+}
+
+void SettleDataLogCaptions(DataLogColumns& columns, const ReceiverState& state)
+{
+    if (state.supplementalCount > 0)
+        columns.frequencyReference = state.supplemental.unitKind != 0;
 }
 
 std::string CsvCell(const std::string& text)

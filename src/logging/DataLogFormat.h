@@ -55,9 +55,15 @@ std::vector<std::string> DataLogHeaderCells(const DataLogColumns& columns);
 
 // Appends one row, "\r\n" included. `counter` is the counter's reading or
 // text (null or empty leaves its cell blank). Before the first primary
-// timing report the three time cells are blank.
+// timing report the three time cells are blank; a NaN or infinite value
+// leaves its cell blank.
 void AppendDataLogRow(std::string& out, const DataLogColumns& columns, const ReceiverState& state,
                       const std::string* counter = nullptr);
+
+// The bias captions follow the unit kind of the latest 8F-AC when there is
+// one (a replayed log may come from another kind of unit than the one last
+// connected); without one they stay as chosen.
+void SettleDataLogCaptions(DataLogColumns& columns, const ReceiverState& state);
 
 // A cell as CSV needs it: quoted when it holds a comma, a quote or a line
 // break (quotes doubled); trailing blanks and line ends of instrument text

@@ -26,18 +26,8 @@ bool IsReport(int id, const PayloadView& p, int sub) { return id == 0x8F && p.le
 
 DecodeWriter::DecodeWriter(DecodeFormat format, Sink sink) : m_format(format), m_sink(std::move(sink))
 {
-    if (m_format == DecodeFormat::Csv) {
-        raw(CsvHeader(), std::strlen(CsvHeader()));
-        lit("\n");
-        m_headerDone = true;
-    }
-}
-
-const char* DecodeWriter::CsvHeader()
-{
-    return "week,tow,utc,receiver_mode,disc_mode,survey_progress,holdover,critical_alarms,minor_alarms,"
-           "gps_status,disc_activity,pps_offset_ns,clock_offset_ppb,dac_value,dac_voltage,temperature_c,"
-           "lat_deg,lon_deg,alt_m,pps_quant_err_ns,unit_kind";
+    if (m_format == DecodeFormat::Csv)
+        m_row.reserve(kMaxRecord);
 }
 
 void DecodeWriter::packet(int id, const uint8_t* payload, int length)
@@ -68,6 +58,8 @@ void DecodeWriter::finish()
 {
     if (m_format == DecodeFormat::Summary)
         summary();
+    if (m_format == DecodeFormat::Csv && !m_headerDone)
+        csvHeader();
     flush();
 }
 
@@ -87,7 +79,7 @@ void DecodeWriter::flush()
 }
 
 // Shortest text that reads back to the same value; NaN and infinity have no
-// JSON form and print as null (CSV: an empty field).
+// JSON form and print as null.
 void DecodeWriter::real(float v)
 {
     if (!std::isfinite(v)) {
@@ -206,56 +198,48 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
 
 // --------------------------------------------------------------------- CSV
 
+// The status reports update the state exactly as the dispatcher's built-in
+// decoders do; every valid 8F-AC is a row, the data log's default pacing.
 void DecodeWriter::csv(int id, const uint8_t* payload, int length)
 {
     const PayloadView p{payload, length};
+    ReceiverState& st = m_state;
     if (IsReport(id, p, 0xAB)) {
-        PrimaryTiming t;
-        if (DecodePrimaryTiming(p, t) == DecodeStatus::Ok) {
-            m_time = t;
-            m_haveTime = true;
-        }
+        if (DecodePrimaryTiming(p, st.primary) == DecodeStatus::Ok)
+            ++st.primaryCount;
         return;
     }
-    if (!IsReport(id, p, 0xAC))
+    if (id == 0x47) {
+        DecodeSignalLevels(p, st.selection, st.levels);
         return;
-    SupplementalTiming s;
-    if (DecodeSupplementalTiming(p, s) != DecodeStatus::Ok)
-        return;
-    // The time columns stay empty until the first primary timing report.
-    if (m_haveTime) {
-        uint(m_time.week);
-        put(',');
-        uint(m_time.timeOfWeek);
-        put(',');
-        char date[64];
-        const auto n = std::snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned(m_time.year),
-                                     unsigned(m_time.month), unsigned(m_time.day), unsigned(m_time.hours),
-                                     unsigned(m_time.minutes), unsigned(m_time.seconds));
-        raw(date, size_t(n));
-    } else {
-        lit(",,");
     }
-    auto next = [this] { put(','); };
-    next(); uint(s.receiverMode);
-    next(); uint(s.discMode);
-    next(); uint(s.surveyProgress);
-    next(); uint(s.holdover);
-    next(); uint(s.criticalAlarms);
-    next(); uint(s.minorAlarms);
-    next(); uint(s.gpsStatus);
-    next(); uint(s.discActivity);
-    next(); real(s.ppsOffset);
-    next(); real(s.clockOffset);
-    next(); uint(s.dacValue);
-    next(); real(s.dacVoltage);
-    next(); real(s.temperature);
-    next(); real(s.latitude);
-    next(); real(s.longitude);
-    next(); real(s.altitude);
-    next(); real(s.ppsQuantError);
-    next(); uint(s.unitKind);
-    put('\n');
+    if (id == 0x6D) {
+        DecodeSatelliteSelection(p, st.selection);
+        return;
+    }
+    if (id == 0x56) {
+        DecodeVelocityFix(p, st.velocityFix);
+        return;
+    }
+    if (!IsReport(id, p, 0xAC) || DecodeSupplementalTiming(p, st.supplemental) != DecodeStatus::Ok)
+        return;
+    ++st.supplementalCount;
+    if (!m_headerDone) {
+        SettleDataLogCaptions(m_columns, st);
+        csvHeader();
+    }
+    m_row.clear();
+    AppendDataLogRow(m_row, m_columns, st);
+    reserve(m_row.size());
+    raw(m_row.data(), m_row.size());
+}
+
+void DecodeWriter::csvHeader()
+{
+    const std::string header = DataLogHeader(m_columns);
+    reserve(header.size());
+    raw(header.data(), header.size());
+    m_headerDone = true;
 }
 
 // ----------------------------------------------------------------- summary

@@ -1,6 +1,7 @@
 // Text forms of received ZELK packets for the offline decoder, the fuzzer
 // and the benchmarks: one JSON object per packet per line, a count per
-// id/sub-code, or one CSV row per supplemental timing report.
+// id/sub-code, or the data log's CSV table (its default columns, one row per
+// supplemental timing report).
 //
 // The writer formats into its own fixed buffer and hands the text to the sink
 // in large blocks; nothing is allocated per packet.
@@ -10,8 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "display/ReceiverState.h"
+#include "logging/DataLogFormat.h"
 
 enum class DecodeFormat : uint8_t { Json, Summary, Csv };
 
@@ -33,12 +36,11 @@ public:
     bool failed() const { return m_failed; }
     uint64_t packets() const { return m_packets; }
 
-    static const char* CsvHeader();
-
 private:
     void json(int id, const uint8_t* payload, int length);
     void csv(int id, const uint8_t* payload, int length);
     void summary();
+    void csvHeader();
     void reserve(size_t n);
     void flush();
 
@@ -76,9 +78,13 @@ private:
     uint64_t m_byId[256] = {};
     uint64_t m_bySub[2][256] = {};
 
-    // CSV: the time of the latest valid primary timing report.
-    PrimaryTiming m_time;
-    bool m_haveTime = false;
+    // CSV: the receiver state that the status reports build up, as the
+    // monitor's dispatcher builds it, and the data log's default columns.
+    // The header waits for the first row, whose unit kind names the bias
+    // columns; an input without one gets the header alone at the end.
+    ReceiverState m_state;
+    DataLogColumns m_columns;
+    std::string m_row;
     bool m_headerDone = false;
 
     static constexpr size_t kBufferSize = 256 * 1024;

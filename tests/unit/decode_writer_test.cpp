@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelk/Codec.h"
+#include "logging/DataLogFormat.h"
 #include "zelk/DecodeOutput.h"
 
 namespace {
@@ -186,25 +187,57 @@ TEST(DecodeWriter, SummaryCountsSortedByIdAndSubCode)
     EXPECT_EQ(Decode(DecodeFormat::Summary, {}), "total 0\n");
 }
 
-TEST(DecodeWriter, CsvRowPerSupplementalTimingWithLatestTime)
+// --csv writes the data log's table with its default columns: the time of
+// the latest valid 8F-AB, the fields of the 8F-AC, the satellites used of
+// the latest 6D and the levels of the latest 47.
+TEST(DecodeWriter, CsvIsTheDataLogTable)
 {
-    const std::string header = std::string(DecodeWriter::CsvHeader()) + "\n";
-    const std::string fields = "7,2,100,3600,16,192,16,9,7.5,-0.25,617547,0.1,25,28.647889756541097,"
-                               "-57.295779513082195,157.5,1.5,1\n";
+    std::string svs;
+    for (int prn = 1; prn <= 32; ++prn)
+        svs += ",SV" + std::to_string(prn);
+    const std::string head = "GPS Week,TOW (s),UTC,Receiver Mode,Disc Mode,Disc Activity,GPS Status,Survey (%),"
+                             "Holdover (s),Critical Alarms,Minor Alarms,";
+    const std::string tail = ",DAC Voltage (V),Temperature (deg C),Latitude (deg),Longitude (deg),Altitude (m),"
+                             "SVs Used" + svs + "\r\n";
+    const std::string timingHeader = head + "Bias (ns),Bias Rate (ppb)" + tail;
+    const std::string freqHeader = head + "PPS Offset (ns),Freq Offset (ppb)" + tail;
+    ASSERT_EQ(DataLogHeader(DataLogColumns{}), timingHeader);
+
+    // Modes in the logging window's order: receiver mode, disciplining mode,
+    // activity, GPS status, survey, holdover.
+    const std::string modes = "7,2,9,16,100,3600,0x0010,0x00C0,";
+    const std::string rest = ",-0.250000,0.100000,25.000,28.647889757,-57.295779513,157.500,";
+    const std::string none(32, ',');
     Bytes laterTime = Primary();
     PutU32(520352, &laterTime[1]);
     laterTime[10] = 16;
-    EXPECT_EQ(Decode(DecodeFormat::Csv, {}), header);
-    EXPECT_EQ(Decode(DecodeFormat::Csv,
-                  {{0x8F, Supplemental()},                      // no time yet: empty time columns
-                   {0x8F, Primary()}, {0x47, {0}},
-                   {0x8F, Supplemental()},
-                   {0x8F, Supplemental(7.5f, 25.0f, 0.5, 67)},  // wrong length: no row
-                   {0x8F, laterTime}, {0x8F, Primary(16)},      // wrong length: the time stays
-                   {0x8F, Supplemental(std::nanf(""))}}),
-              header + ",,," + fields + "1849,520351,2015-06-20T00:32:15," + fields +
-                  "1849,520352,2015-06-20T00:32:16,7,2,100,3600,16,192,16,9,,-0.25,617547,0.1,25,"
-                  "28.647889756541097,-57.295779513082195,157.5,1.5,1\n");
+
+    struct Case {
+        const char* what;
+        std::vector<Pkt> packets;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no input: the header alone", {}, timingHeader},
+        {"timing receiver: bias captions", {{0x8F, [] { Bytes b = Supplemental(); b[64] = 0; return b; }()}},
+         timingHeader + ",,," + modes + "7.500" + rest + "0" + none + "\r\n"},
+        {"reports build up the state; bad reports change nothing",
+         {{0x8F, Supplemental()},                       // no time yet: empty time cells
+          {0x8F, Primary()},
+          {0x6D, Selection({2, -3})},
+          {0x47, Levels(3, 3)},                         // SV2 used, SV3 rejected
+          {0x8F, Supplemental()},
+          {0x8F, Supplemental(7.5f, 25.0f, 0.5, 67)},   // wrong length: no row
+          {0x8F, laterTime},
+          {0x8F, Primary(16)},                          // wrong length: the time stays
+          {0x8F, Supplemental(std::nanf(""))}},         // NaN: an empty cell
+         freqHeader + ",,," + modes + "7.500" + rest + "0" + none + "\r\n" +
+             "1849,520351,2015-06-20 00:32:15," + modes + "7.500" + rest + "1,30.0,31.0,32.0" + none.substr(3) +
+             "\r\n" + "1849,520352,2015-06-20 00:32:16," + modes + rest + "1,30.0,31.0,32.0" + none.substr(3) +
+             "\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(DecodeFormat::Csv, c.packets), c.expected) << c.what;
 }
 
 // Output beyond one buffer reaches the sink whole and in order; a sink that

@@ -2,6 +2,8 @@
 // main timer and the reader drive them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "logging/LogReader.h"
 #include "logging/PacketLog.h"
 #include "support/FakeTransport.h"
+#include "zelk/DecodeOutput.h"
 #include "zelk/ZelkLink.h"
 
 namespace fs = std::filesystem;
@@ -382,4 +385,95 @@ TEST(DataLog, OneRowPerSupplementalTimingFromTheFedPackets)
     EXPECT_EQ(fast[col("SV5")], "12.0");
     EXPECT_EQ(fast[col("SV3")], "");
     EXPECT_EQ(fast[col("Bias (ns)")], "2.000");
+}
+
+namespace {
+// The data log that a replay of `log` writes with the default columns, and
+// what zelk-decode --csv prints for the same bytes.
+std::pair<std::string, std::string> ReplayAndDecode(const TempDir& tmp, const std::string& log)
+{
+    ZelkLink link;
+    link.OpenMainForReplay();
+    DataLogWriter data;
+    link.hooks.dataLogRecord = [&] { data.record(link.state); };
+    EXPECT_TRUE(data.start(tmp.file("replay.csv"), DataLogColumns{}));
+    LogReader reader;
+    EXPECT_TRUE(reader.open(log));
+    while (reader.running())
+        reader.readBlock(link);
+    data.stop();
+    const Bytes table = ReadAll(tmp.file("replay.csv"));
+
+    std::string decoded;
+    DecodeWriter writer(DecodeFormat::Csv, [&](const char* t, size_t n) {
+        decoded.append(t, n);
+        return true;
+    });
+    auto ch = std::make_unique<PortChannel>();
+    ResetPortChannel(*ch, 0);
+    const Bytes bytes = ReadAll(log);
+    FeedBytes(*ch, bytes.data(), uint32_t(bytes.size()),
+              [&](PortChannel& c) { writer.packet(c.packetId, c.packetBuffer, c.packetLength); });
+    writer.finish();
+    return {std::string(table.begin(), table.end()), decoded};
+}
+} // namespace
+
+// zelk-decode --csv is the data log of the same stream, byte for byte.
+TEST(DataLog, OfflineTableEqualsTheReplayedDataLog)
+{
+    TempDir tmp;
+    Bytes log;
+    Append(log, Frame(AcPacket(0.5f, 0.0f)));          // before any time
+    for (uint32_t s = 0; s < 40; ++s) {
+        Append(log, Frame(SelectionPacket({3, int8_t(-7), int8_t(s % 5 + 10)})));
+        Append(log, Frame(LevelsPacket({{3, 44.5f}, {7, 30.0f + float(s)}, {uint8_t(s % 5 + 10), 20.0f}})));
+        Append(log, Frame(AbPacket(604790 + s)));       // crosses into the next week
+        Bytes ac = AcPacket(s == 7 ? std::nanf("") : float(s) * 0.25f, -0.125f);
+        ac[65] = s >= 20;                                // the unit kind changes half-way
+        Append(log, Frame(ac));
+    }
+    const std::string path = tmp.file("day.zlk");
+    WriteAll(path, log);
+    const auto [table, decoded] = ReplayAndDecode(tmp, path);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 42);
+    EXPECT_NE(table.find("Bias (ns)"), std::string::npos);   // named by the first 8F-AC
+    EXPECT_EQ(table, decoded);
+
+    const std::string capture = QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk";
+    if (!fs::exists(capture))
+        GTEST_SKIP() << "no shared capture beside the checkout";
+    const auto [liveTable, offline] = ReplayAndDecode(tmp, capture);
+    EXPECT_EQ(std::count(liveTable.begin(), liveTable.end(), '\n'), 107);
+    EXPECT_EQ(liveTable, offline);
+}
+
+// The header waits for the first record: the bias captions follow the unit
+// kind of the data; a log without records still gets the chosen header.
+TEST(DataLog, HeaderCaptionsFollowTheFirstRecord)
+{
+    TempDir tmp;
+    DataLogColumns chosen;
+    for (int i = 0; i < kDataColumnCount; ++i)
+        chosen.set(DataColumn(i), false);
+    chosen.set(DataColumn::Bias, true);
+    chosen.frequencyReference = true;
+
+    DataLogWriter data;
+    ASSERT_TRUE(data.start(tmp.file("a.csv"), chosen));
+    EXPECT_TRUE(ReadAll(tmp.file("a.csv")).empty());
+    data.stop();
+    EXPECT_EQ(Lines(tmp.file("a.csv")), (std::vector<std::string>{"GPS Week,TOW (s),UTC,PPS Offset (ns)"}));
+
+    ReceiverState timing;       // a timing receiver's report, NaN offset
+    timing.supplementalCount = 1;
+    timing.supplemental.ppsOffset = std::nanf("");
+    ASSERT_TRUE(data.start(tmp.file("b.csv"), chosen));
+    data.record(timing);
+    timing.supplemental.unitKind = 1;
+    timing.supplemental.ppsOffset = 2.0f;
+    data.record(timing);        // the header is not rewritten
+    data.stop();
+    EXPECT_EQ(Lines(tmp.file("b.csv")), (std::vector<std::string>{"GPS Week,TOW (s),UTC,Bias (ns)", ",,,", ",,,2.000"}));
+    EXPECT_EQ(data.rows(), 2u);
 }

@@ -1,5 +1,6 @@
 // zelk-decode: frames a recorded ZELK byte stream exactly as the monitor
-// does and prints every packet as JSON, a count per id/sub-code or CSV.
+// does and prints every packet as JSON, a count per id/sub-code or the data
+// log's CSV table.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,10 +43,16 @@ const char kUsage[] =
     "--summary  one line per id, or per id and sub-code for 8E/8F, in ascending\n"
     "           order (\"47 12\", \"8F-AB 107\"; an 8E/8F without payload counts\n"
     "           under the bare id), then \"total N\".\n"
-    "--csv      a header line, then one row per valid 8F-AC: the GPS week, time\n"
-    "           of week and date-time (YYYY-MM-DDTHH:MM:SS) of the latest valid\n"
-    "           8F-AB (empty before the first one), then the 8F-AC fields in the\n"
-    "           order of the JSON keys. NaN and infinity give empty fields.\n"
+    "--csv      the monitor's data log table, with the columns that the logging\n"
+    "           window selects by default: a header line, then one row per valid\n"
+    "           8F-AC (CRLF line ends). Each row starts with the GPS week, time of\n"
+    "           week and UTC date-time (YYYY-MM-DD HH:MM:SS) of the latest valid\n"
+    "           8F-AB (empty before the first one), then the modes, the alarm\n"
+    "           words, PPS and frequency offsets (\"Bias\"/\"Bias Rate\" for a timing\n"
+    "           receiver, after the unit kind of the first 8F-AC), DAC voltage,\n"
+    "           temperature, position, the satellites used (from the latest 6D) and\n"
+    "           the level of each satellite 1...32 (from the latest 47; empty when\n"
+    "           not tracked). NaN and infinity give empty cells.\n"
     "--help     this text.\n"
     "\n"
     "Exit status: 0 when the input was read to its end, 2 when it could not be\n"
