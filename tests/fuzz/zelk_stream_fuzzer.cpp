@@ -190,7 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             size_t commas = 0;
             for (const char* c = b; c < e; ++c)
                 commas += *c == ',';
-            CHECK(commas == 20);
+            // Every line has the cells of the data log's default header.
+            static const size_t kCsvCommas = DataLogHeaderCells(DataLogColumns{}).size() - 1;
+            CHECK(commas == kCsvCommas);
             if (!csvHeader)
                 ++csvRows;
             csvHeader = false;
