@@ -84,6 +84,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             if (!takeValue())
                 return out;
             out.screenshot = value;
+        } else if (name == "--screenshot-window") {
+            if (!takeValue())
+                return out;
+            if (value.empty()) {
+                out.error = "--screenshot-window needs a menu handler name";
+                return out;
+            }
+            out.screenshotWindow = value;
         } else if (name == "--screenshot-delay") {
             if (!takeValue())
                 return out;
@@ -98,6 +106,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             return out;
         }
     }
+    if (!out.screenshotWindow.empty() && out.screenshot.empty())
+        out.error = "--screenshot-window needs --screenshot FILE";
     return out;
 }
 
@@ -118,6 +128,9 @@ std::string CommandLineUsage()
            "  --seed N       simulator random seed (default 1)\n"
            "  --screenshot F save the main window as the PNG file F, then quit\n"
            "  --screenshot-delay S  seconds to wait before the screenshot (default 6)\n"
+           "  --screenshot-window H  with --screenshot: after the delay run the menu\n"
+           "                 handler H (MenuItem_GPSRcvrClick, MenuItem_PlotsClick...)\n"
+           "                 and save the window it opens instead of the main window\n"
            "  --help         show this text\n"
            "  --version      show the version\n";
 }

@@ -3,7 +3,9 @@
 // read from its third character on names the start port when it is 1...99
 // (-d5: developer mode and COM5; /p3: COM3; x150: COM50). Named options
 // (--port NAME, --simulate, --scenario NAME, --speed X, --seed N,
-// --screenshot FILE, --screenshot-delay S, --help, --version) are recognised anywhere and never count as the first argument.
+// --screenshot FILE, --screenshot-delay S, --screenshot-window HANDLER,
+// --help, --version) are recognised anywhere and never count as the first
+// argument.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,6 +21,9 @@ struct CommandLine {
     uint32_t seed = 1;
     std::string screenshot;     // --screenshot FILE: save the main window as PNG, then quit
     double screenshotDelay = 6; // --screenshot-delay S: seconds after start
+    // --screenshot-window HANDLER: run this menu handler ("MenuItem_GPSRcvrClick")
+    // once the delay has passed and save the window it opens instead.
+    std::string screenshotWindow;
     bool help = false;
     bool version = false;
     std::string error;          // set when an option is unknown or lacks its value

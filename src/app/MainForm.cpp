@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +27,31 @@ QLabel* SmallLabel(const QString& text, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
     return l;
+}
+
+// Where the style draws the frame of a group box at its preferred size.
+QRect GroupFrameRect(QGroupBox* box)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.rect = QRect(QPoint(0, 0), box->sizeHint());
+    opt.text = box->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = box->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+    const QStyle* style = box->style();
+    QRect frame = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, box);
+    const QRect contents = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, box);
+    // Styles that draw the frame below the title (Fusion) report the whole
+    // box; their frame holds the contents with the same inset as at the sides.
+    if (frame.top() <= opt.rect.top() && contents.top() > frame.top()) {
+        const int inset = std::max(0, contents.left() - frame.left());
+        frame.setTop(contents.top() - inset);
+        frame.setBottom(std::min(frame.bottom(), contents.bottom() + inset));
+    }
+    return frame;
 }
 
 void Hint(QWidget* w, const QString& text)
@@ -105,7 +132,6 @@ void TForm_Main::buildWindow()
     txrxLayout->addSpacing(6);
     txrxLayout->addWidget(SmallLabel("Rx", txrx));
     txrxLayout->addWidget(m_rxLed);
-    bottom->addWidget(txrx);
 
     auto* logs = new QGroupBox("Log Status", central);
     logs->setObjectName("GroupBox_LogStatus");
@@ -130,13 +156,11 @@ void TForm_Main::buildWindow()
     logsLayout->addSpacing(6);
     logsLayout->addWidget(dataLabel);
     logsLayout->addWidget(m_dataLog);
-    bottom->addWidget(logs);
 
     m_panelStuff = new TPanel("Panel_Stuff", central);
     m_panelStuff->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     m_panelStuff->setMinimumWidth(160);
     m_panelStuff->setToolTip("Hint Box");
-    bottom->addWidget(m_panelStuff, 1);
 
     m_panelSerial = new TPanel("Panel_Serial", central, "No Com Port");
     m_panelSerial->setMinimumWidth(150);
@@ -147,16 +171,24 @@ void TForm_Main::buildWindow()
     connect(m_comPopup, &QMenu::aboutToShow, this, &TForm_Main::PopupMenu_ComPortsPopup);
     connect(m_panelSerial, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_comPopup->popup(m_panelSerial->mapToGlobal(pos)); });
-    bottom->addWidget(m_panelSerial);
 
     // The three panels line up with the frame of the "Log Status" group,
-    // below its title.
-    const int frameHeight = logs->sizeHint().height() - logs->fontMetrics().height() / 2 - 2;
-    for (QWidget* w : {static_cast<QWidget*>(txrx), static_cast<QWidget*>(m_panelStuff),
-                       static_cast<QWidget*>(m_panelSerial)}) {
-        w->setFixedHeight(frameHeight);
-        bottom->setAlignment(w, Qt::AlignBottom);
-    }
+    // below its title: same top, same bottom, whatever the style draws.
+    const QRect frame = GroupFrameRect(logs);
+    const int groupHeight = logs->sizeHint().height();
+    auto alignWithFrame = [&](QWidget* w, int stretch) {
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, frame.top(), 0, std::max(0, groupHeight - 1 - frame.bottom()));
+        column->setSpacing(0);
+        w->setFixedHeight(frame.height());
+        column->addWidget(w);
+        bottom->addLayout(column, stretch);
+    };
+    logs->setFixedHeight(groupHeight);
+    alignWithFrame(txrx, 0);
+    bottom->addWidget(logs);
+    alignWithFrame(m_panelStuff, 1);
+    alignWithFrame(m_panelSerial, 0);
     v->addLayout(bottom);
     setCentralWidget(central);
 }
@@ -412,8 +444,8 @@ bool TForm_Main::eventFilter(QObject* watched, QEvent* e)
     // The "Log Status" group, its labels and shapes open the logging window.
     if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         QWidget* w = static_cast<QWidget*>(watched);
-        if (w->objectName() == "GroupBox_LogStatus" || w->parentWidget() &&
-                                                           w->parentWidget()->objectName() == "GroupBox_LogStatus") {
+        if (w->objectName() == "GroupBox_LogStatus" ||
+            (w->parentWidget() && w->parentWidget()->objectName() == "GroupBox_LogStatus")) {
             runMenuHandler("MenuItem_LoggingClick");
             return true;
         }

@@ -1,8 +1,11 @@
 // Program start: parse the command line, build the application, show the
 // main window and run the event loop.
 #include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/CommandLine.h"
@@ -26,10 +29,92 @@ public:
         return false;
     }
 };
+
+// Time after a menu handler ran for its window to fill with the answers to
+// the requests it sent.
+constexpr int kWindowSettleMs = 1500;
+
+// Windows on screen other than the main window.
+QList<QWidget*> OtherVisibleWindows(const QWidget* main)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible())
+            out << w;
+    return out;
+}
+
+// --screenshot: after the delay save the main window, or the window that a
+// menu handler opens, as PNG and end the program.
+void ScheduleScreenshot(QuorlanApp& quorlan, const CommandLine& cmd, QObject* context)
+{
+    const QString file = QString::fromStdString(cmd.screenshot);
+    const QString handler = QString::fromStdString(cmd.screenshotWindow);
+    auto save = [&quorlan, file](QWidget* w) {
+        const bool ok = w && w->grab().save(file, "PNG");
+        if (w && !ok)
+            std::fprintf(stderr, "quorlanmon: cannot write %s\n", file.toLocal8Bit().constData());
+        if (w && w != &quorlan.mainForm())
+            w->close();
+        quorlan.mainForm().close();
+        // Leaves a modal window's loop as well as the main loop.
+        QCoreApplication::exit(ok ? 0 : 1);
+    };
+    QTimer::singleShot(int(cmd.screenshotDelay * 1000), context, [&quorlan, handler, save, context] {
+        TForm_Main& main = quorlan.mainForm();
+        if (handler.isEmpty()) {
+            save(&main);
+            return;
+        }
+        const QList<QWidget*> before = OtherVisibleWindows(&main);
+        // Armed before the handler runs: a modal window runs its own loop
+        // inside the handler and the grab has to happen within it.
+        QTimer::singleShot(kWindowSettleMs, context, [&main, handler, before, save] {
+            QWidget* opened = nullptr;
+            for (QWidget* w : OtherVisibleWindows(&main))
+                if (!before.contains(w) && !opened)
+                    opened = w;
+            if (!opened)
+                std::fprintf(stderr, "quorlanmon: menu handler %s opened no window\n",
+                             handler.toLocal8Bit().constData());
+            save(opened);
+        });
+        main.runMenuHandler(handler);
+    });
+}
+
+// QUORLAN_REPORT_STARTUP set: says on stderr when the main window is first
+// painted, as milliseconds since the epoch (to compare with the time the
+// process was started) and since main() began.
+class FirstPaintReporter : public QObject {
+public:
+    FirstPaintReporter(QWidget* window, const QElapsedTimer& sinceMain)
+        : QObject(window), m_sinceMain(sinceMain)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            std::fprintf(stderr, "quorlanmon: first paint at %lld ms since the epoch, %lld ms after main()\n",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                         static_cast<long long>(m_sinceMain.elapsed()));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_sinceMain;
+    bool m_done = false;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     // --help and --version answer without a display.
     std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine cmd = ParseCommandLine(args);
@@ -64,16 +149,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorlanmon: %s\n", error.c_str());
         return 1;
     }
+    if (std::getenv("QUORLAN_REPORT_STARTUP"))
+        new FirstPaintReporter(&quorlan.mainForm(), sinceMain);
     quorlan.mainForm().show();
-    if (!cmd.screenshot.empty()) {
-        const QString file = QString::fromStdString(cmd.screenshot);
-        QTimer::singleShot(int(cmd.screenshotDelay * 1000), &app, [&quorlan, file] {
-            const bool ok = quorlan.mainForm().grab().save(file, "PNG");
-            if (!ok)
-                std::fprintf(stderr, "quorlanmon: cannot write %s\n", file.toLocal8Bit().constData());
-            quorlan.mainForm().close();
-            QCoreApplication::exit(ok ? 0 : 1);
-        });
-    }
+    if (!cmd.screenshot.empty())
+        ScheduleScreenshot(quorlan, cmd, &app);
     return app.exec();
 }

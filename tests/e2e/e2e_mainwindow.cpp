@@ -205,6 +205,34 @@ TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
     second.stop();
 }
 
+// The screenshot options beside the first-argument forms.
+TEST(MainWindowE2E, ScreenshotWindowOption)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool error;
+        std::string window;
+        bool developer;
+        int port;
+    };
+    const Case cases[] = {
+        {{"-d5", "--screenshot", "a.png", "--screenshot-window", "MenuItem_PlotsClick"}, false, "MenuItem_PlotsClick", true, 5},
+        {{"--screenshot-window=MenuItem_GPSRcvrClick", "/p3", "--screenshot=a.png"}, false, "MenuItem_GPSRcvrClick", false, 3},
+        {{"--screenshot-window", "MenuItem_GPSRcvrClick"}, true, "", false, 0},   // nothing to save to
+        {{"--screenshot", "a.png", "--screenshot-window"}, true, "", false, 0},     // no handler
+        {{"--screenshot", "a.png", "--screenshot-window="}, true, "", false, 0},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cmd = ParseCommandLine(c.args);
+        EXPECT_EQ(!cmd.error.empty(), c.error) << c.args[0] << ": " << cmd.error;
+        if (c.error)
+            continue;
+        EXPECT_EQ(cmd.screenshotWindow, c.window);
+        EXPECT_EQ(cmd.developerMode, c.developer);
+        EXPECT_EQ(cmd.startPort, c.port);
+    }
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
