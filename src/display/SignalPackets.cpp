@@ -40,8 +40,13 @@ DecodeStatus DecodeSignalLevels(const PayloadView& p, const SatelliteSelection& 
         out.level[k] = 0;
     }
     out.usedCount = 0;
+    // Without a selection (none received yet, or the offline decoder) every
+    // row is unmarked; the search per row is skipped.
+    bool anySelected = false;
+    for (int32_t e : selection.sv)
+        anySelected |= e != 0;
     for (int k = 0; k < kLevelRows; ++k) {
-        out.mark[k] = MarkForSatellite(selection, out.sv[k]);
+        out.mark[k] = anySelected ? MarkForSatellite(selection, out.sv[k]) : SvMark::None;
         if (out.mark[k] == SvMark::Used)
             ++out.usedCount;
     }

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/Widgets.h"
@@ -113,7 +114,6 @@ void TForm_Logging::buildUi(bool developerMode)
     zg->addWidget(Panel_TotalBytes, 1, 4);
     Label_ZelkLogError = ErrorLabel("Label_ZelkLogError", zelk);
     zg->addWidget(Label_ZelkLogError, 2, 0, 1, 5);
-    zg->setColumnStretch(1, 1);
     Button_StartStopReader->setVisible(developerMode);
     Button_StartStopReader->setEnabled(developerMode);
     bytesLabel->setVisible(developerMode);
@@ -170,9 +170,31 @@ void TForm_Logging::buildUi(bool developerMode)
     dg->addWidget(CheckBox_LogOnCntr, 3, 0, 1, 5);
     Label_DataLogError = ErrorLabel("Label_DataLogError", data);
     dg->addWidget(Label_DataLogError, 4, 0, 1, 5);
-    dg->setColumnStretch(1, 1);
     top->addWidget(data);
     top->addStretch(1);
+
+    // The two groups share their columns: button, state, second button,
+    // counter caption, counter. Each column is as wide in both groups (for
+    // either caption of a button), so the rows line up; the counters take
+    // what is left.
+    const auto widest = [](std::initializer_list<QWidget*> ws, std::initializer_list<const char*> texts) {
+        int w = 0;
+        for (QWidget* x : ws)
+            w = std::max(w, x->sizeHint().width());
+        for (const char* t : texts)
+            w = std::max(w, (*ws.begin())->fontMetrics().horizontalAdvance(QString(t)) + 24);
+        for (QWidget* x : ws)
+            x->setMinimumWidth(w);
+    };
+    widest({Button_StartStopLog, Button_StartStopData},
+           {"Start ZELK Log", "Stop ZELK Log", "Start Data Log", "Stop Data Log"});
+    widest({Panel_ZelkLogging, Panel_DataLogging}, {"Logging ZELK", "Logging Data", "Logging Off"});
+    widest({Button_StartStopReader, Button_ViewData}, {"Start Reader", "Stop Reader", "View"});
+    widest({bytesLabel, rowsLabel}, {});
+    for (QGridLayout* g : {zg, dg}) {
+        g->setColumnStretch(4, 1);
+        g->setHorizontalSpacing(8);
+    }
 
     connect(Button_StartStopLog, &QPushButton::clicked, this, [this] { Button_StartStopLogClick(); });
     connect(Button_StartStopReader, &QPushButton::clicked, this, [this] { Button_StartStopReaderClick(); });

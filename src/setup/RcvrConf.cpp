@@ -176,15 +176,19 @@ void TForm_RcvrConf::Button_SetSVClick()
 {
     // A number outside 0...32 is no satellite: nothing goes out, and the
     // status line says so rather than leaving the user guessing.
+    const QString refused("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
     int32_t prn = -1;
-    if (!ScanIntStrict(S(m_setSv), prn) || prn < 0 || prn > 32) {
-        m_status->setText("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
+    if (!ScanIntStrict(S(m_setSv), prn)) {
+        m_status->setText(refused);
         return;
     }
     if (!m_link.MainPort.open) {
         m_status->setText("Not sent: no port is open");
         return;
     }
-    SendSingleSatellite(m_link, prn);
+    if (!SendSingleSatellite(m_link, prn)) {
+        m_status->setText(refused);
+        return;
+    }
     m_status->setText(Q(Fmt("Single Sat SV %d sent", int(prn))));
 }

@@ -64,14 +64,11 @@ int PollPort(PortChannel& ch, const std::function<void(PortChannel&)>& handler,
         if (observers->rawView)
             observers->rawView(ch, ch.receiveBuffer, ch.bytesPending);
     }
-    while (ch.bytesPending > 0) {
-        if (FeedFrameByte(ch) > 0) {
-            handler(ch);
-            // The handler may have closed the port (a reset, a device lost).
-            if (!ch.open)
-                break;
-        }
-    }
+    FramePending(ch, [&handler](PortChannel& c) {
+        handler(c);
+        // The handler may have closed the port (a reset, a device lost).
+        return c.open;
+    });
     ch.bytesPending = 0;
     ch.readPosition = 0;
     return 0;

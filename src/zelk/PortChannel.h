@@ -108,6 +108,35 @@ inline int FeedFrameByte(PortChannel& ch)
     return 0;
 }
 
+// Frames every pending byte exactly as FeedFrameByte does one at a time,
+// calling `handler(ch)` for each completed packet; a handler that returns
+// false stops the framing after its packet. Runs of plain payload bytes are
+// found with memchr and copied whole, so the per-byte steps run only for the
+// DLE pairs, at the 1024-byte limit and while a byte tap wants every byte.
+template <typename Handler>
+void FramePending(PortChannel& ch, Handler&& handler)
+{
+    while (ch.bytesPending > 0) {
+        if (!ch.dleSeen && !ch.byteTap) {
+            const uint8_t* at = ch.receiveBuffer + ch.readPosition;
+            const uint32_t room = uint32_t(kPacketBufferSize - ch.assemblyLength);
+            const uint32_t n = ch.bytesPending < room ? ch.bytesPending : room;
+            const void* dle = n > 0 ? std::memchr(at, kDLE, n) : nullptr;
+            const uint32_t run = dle ? uint32_t(static_cast<const uint8_t*>(dle) - at) : n;
+            if (run > 0) {
+                std::memcpy(ch.packetBuffer + ch.assemblyLength, at, run);
+                ch.assemblyLength += int32_t(run);
+                ch.readPosition += int32_t(run);
+                ch.bytesPending -= run;
+                if (ch.bytesPending == 0)
+                    return;
+            }
+        }
+        if (FeedFrameByte(ch) > 0 && !handler(ch))
+            return;
+    }
+}
+
 // Frames `count` bytes through the channel's receive buffer in blocks, as a
 // drain would, handing each completed packet to `handler`. Used by log
 // replay and by the offline decoder; calls no raw observers.
@@ -120,9 +149,10 @@ void FeedBytes(PortChannel& ch, const uint8_t* bytes, uint32_t count, Handler&& 
             std::memcpy(ch.receiveBuffer, bytes, n);
         ch.readPosition = 0;
         ch.bytesPending = n;
-        while (ch.bytesPending > 0)
-            if (FeedFrameByte(ch) > 0)
-                handler(ch);
+        FramePending(ch, [&handler](PortChannel& c) {
+            handler(c);
+            return true;
+        });
         ch.readPosition = 0;
         bytes += n;
         count -= n;

@@ -123,12 +123,8 @@ void BM_ReplayDayWithMainWindow(benchmark::State& st)
     TForm_Main& main = app.mainForm();
     main.show();
 
-    LoggingHost host;
-    host.closeMainPort = [&] { main.CloseMainPort(); };
-    host.reopenMainPort = [&] { main.OpenMainPort(main.currentPort(), main.mainSettings()); };
-    host.setMainTimerEnabled = [](bool) {};
-    host.setLogIndicators = [&](bool z, bool d) { main.setLogIndicators(z, d); };
-    TForm_Logging logging(app.link(), prompter, host, true);
+    // The application's own logging window, wired to the main window as in use.
+    TForm_Logging& logging = app.loggingForm();
     logging.show();
     QApplication::processEvents();
 
@@ -137,9 +133,11 @@ void BM_ReplayDayWithMainWindow(benchmark::State& st)
         prompter.fileAnswer = day.path;
         logging.Button_StartStopReaderClick();
         QElapsedTimer t;
+        // One pass over the pending events: a reader tick and whatever
+        // painting and input came with it, the longest the window waits.
         while (logging.readerRunning()) {
             t.start();
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QApplication::processEvents();
             longestEventMs = std::max(longestEventMs, double(t.nsecsElapsed()) / 1e6);
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -95,4 +96,46 @@ TEST(Framing, ByteTapSeesEveryByteBeforeFraming)
     const std::vector<uint8_t> stream = {0x10, 0x47, 0x10, 0x10, 0x10, 0x03, 0x7E};
     EXPECT_EQ(FrameAll(*ch, stream).size(), 1u);
     EXPECT_EQ(tapped, stream);
+}
+
+// The block framer copies runs of plain bytes whole; it must cut every
+// stream exactly as the byte framer does, across drains and the 1024 limit.
+TEST(Framing, BlockFramerAgreesWithTheByteFramer)
+{
+    uint32_t x = 12345;
+    auto next = [&] {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return x;
+    };
+    for (int round = 0; round < 200; ++round) {
+        // Dense DLE/ETX streams, and long plain runs that pass the limit.
+        std::vector<uint8_t> stream(size_t(next() % 6000));
+        const uint32_t plain = round % 3 == 0 ? 3000 : 6;
+        for (auto& b : stream) {
+            const uint32_t r = next() % (plain + 4);
+            b = r == 0 ? 0x10 : r == 1 ? 0x03 : uint8_t(next() | 0x20);
+        }
+        auto bytewise = std::make_unique<PortChannel>();
+        std::vector<Delivered> expected;
+        for (uint8_t b : stream) {
+            bytewise->receiveBuffer[0] = b;
+            bytewise->readPosition = 0;
+            bytewise->bytesPending = 1;
+            if (FeedFrameByte(*bytewise) > 0)
+                expected.push_back({bytewise->packetId, std::vector<uint8_t>(bytewise->packetBuffer,
+                                                                              bytewise->packetBuffer + bytewise->packetLength)});
+        }
+        auto blocks = std::make_unique<PortChannel>();
+        std::vector<Delivered> got;
+        for (size_t at = 0; at < stream.size();) {
+            const size_t n = std::min(stream.size() - at, size_t(1 + next() % 1500));
+            const auto part = FrameAll(*blocks, std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(at + n)));
+            got.insert(got.end(), part.begin(), part.end());
+            at += n;
+        }
+        ASSERT_EQ(got, expected) << "round " << round;
+        EXPECT_EQ(blocks->assemblyLength, bytewise->assemblyLength);
+        EXPECT_EQ(blocks->dleSeen, bytewise->dleSeen);
+        EXPECT_EQ(blocks->packetId, bytewise->packetId);
+    }
 }
