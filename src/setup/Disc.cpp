@@ -79,13 +79,7 @@ TForm_Disc::TForm_Disc(ZelkLink& link, bool developerMode, QWidget* parent)
     grid->addWidget(tune.group, 0, 1);
     grid->addWidget(rec.group, 1, 0);
     grid->addWidget(dac.group, 1, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(MakeCloseButton(this));
-    auto* top = new QVBoxLayout;
-    top->addLayout(grid);
-    top->addLayout(bottom);
-    finish(top);
+    finishWithClose({grid});
 
     connect(setDyn, &QPushButton::clicked, this, &TForm_Disc::Button_DynamicsClick);
     connect(setTune, &QPushButton::clicked, this, &TForm_Disc::Button_TuningClick);

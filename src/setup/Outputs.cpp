@@ -66,13 +66,7 @@ TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent
     groups->addWidget(pps);
     groups->addWidget(qual);
     groups->addWidget(timing);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(MakeCloseButton(this));
-    auto* top = new QVBoxLayout;
-    top->addLayout(groups);
-    top->addLayout(bottom);
-    finish(top);
+    finishWithClose({groups});
 
     connect(setPps, &QPushButton::clicked, this, &TForm_Outputs::Button_PPSClick);
     connect(setQual, &QPushButton::clicked, this, &TForm_Outputs::Button_SetQualClick);

@@ -71,13 +71,7 @@ TForm_Packets::TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent
     groups->addWidget(masks, 0, 0);
     groups->addWidget(options, 0, 1);
     groups->addWidget(datum, 1, 0, 1, 2);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(MakeCloseButton(this));
-    auto* top = new QVBoxLayout;
-    top->addLayout(groups);
-    top->addLayout(bottom);
-    finish(top);
+    finishWithClose({groups});
 
     connect(setMasks, &QPushButton::clicked, this, &TForm_Packets::Button_MasksClick);
     connect(setOptions, &QPushButton::clicked, this, &TForm_Packets::Button_OptionsClick);

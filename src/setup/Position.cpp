@@ -50,15 +50,7 @@ TForm_Position::TForm_Position(ZelkLink& link, bool developerMode, QWidget* pare
     QPushButton* del = MakeButton("Button_DelPos", "Delete  Pos");
     SetHint(save, "Packet 8E-A6");
     SetHint(del, "Packet 8E-A6");
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(save);
-    bottom->addWidget(del);
-    bottom->addStretch(1);
-    bottom->addWidget(MakeCloseButton(this));
-    auto* top = new QVBoxLayout;
-    top->addWidget(group);
-    top->addLayout(bottom);
-    finish(top);
+    finishWithClose({group}, {save, del});
 
     connect(set, &QPushButton::clicked, this, &TForm_Position::Button_PositionClick);
     connect(save, &QPushButton::clicked, this, &TForm_Position::Button_SavePosClick);

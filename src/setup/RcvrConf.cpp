@@ -96,16 +96,7 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
     m_status->setFrameShadow(QFrame::Sunken);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(MakeCloseButton(this));
-
-    auto* top = new QVBoxLayout;
-    top->addWidget(group);
-    top->addWidget(svGroup);
-    top->addWidget(m_status);
-    top->addLayout(bottom);
-    finish(top);
+    finishWithClose({group, svGroup, m_status});
     // The status line takes the width the groups give it and two lines of
     // height: its text never changes the window's size.
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

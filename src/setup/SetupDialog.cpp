@@ -25,6 +25,24 @@ void SetupDialog::finish(QLayout* layout)
     setLayout(layout);
 }
 
+void SetupDialog::finishWithClose(std::initializer_list<QObject*> items, std::initializer_list<QWidget*> leftButtons)
+{
+    auto* top = new QVBoxLayout;
+    for (QObject* item : items) {
+        if (auto* w = qobject_cast<QWidget*>(item))
+            top->addWidget(w);
+        else if (auto* l = qobject_cast<QLayout*>(item))
+            top->addLayout(l);
+    }
+    auto* bottom = new QHBoxLayout;
+    for (QWidget* b : leftButtons)
+        bottom->addWidget(b);
+    bottom->addStretch(1);
+    bottom->addWidget(setupui::MakeCloseButton(this));
+    top->addLayout(bottom);
+    finish(top);
+}
+
 void SetupDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 class QCheckBox;
+class QObject;
 class QGroupBox;
 class QLayout;
 class QLineEdit;
@@ -22,6 +23,9 @@ public:
 protected:
     // Installs the dialog's layout and fixes the window to its size.
     void finish(QLayout* layout);
+    // Stacks the window's items (widgets or layouts) above a bottom row with
+    // `leftButtons` on the left and Close on the right, then finishes.
+    void finishWithClose(std::initializer_list<QObject*> items, std::initializer_list<QWidget*> leftButtons = {});
     void showEvent(QShowEvent* e) override;
 
 private:

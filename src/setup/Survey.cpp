@@ -32,13 +32,7 @@ TForm_Survey::TForm_Survey(ZelkLink& link, bool developerMode, QWidget* parent)
     QPushButton* set = MakeButton("Button1", "Set Survey");
     grid->addWidget(set, 1, 4, Qt::AlignRight);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(MakeCloseButton(this));
-    auto* top = new QVBoxLayout;
-    top->addWidget(group);
-    top->addLayout(bottom);
-    finish(top);
+    finishWithClose({group});
 
     connect(set, &QPushButton::clicked, this, &TForm_Survey::Button1Click);
     m_link.SetRoute(Route::SurveyParams, [this](const ZelkPacket& pkt) {
