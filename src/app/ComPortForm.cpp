@@ -43,7 +43,7 @@ TForm_ComPort::TForm_ComPort(ZelkLink& link, QWidget* parent) : QDialog(parent),
     m_setRcvr->setToolTip("Serial Coniguration: Packet BC");
     m_setRcvr->setStatusTip(m_setRcvr->toolTip());
 
-    auto* form = new QFormLayout;
+    auto* form = m_form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     form->addRow("Baud Rate", m_baud);
     form->addRow("Data Bits", m_dataBits);
@@ -67,7 +67,7 @@ TForm_ComPort::TForm_ComPort(ZelkLink& link, QWidget* parent) : QDialog(parent),
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
     top->addLayout(buttons);
-    setSizeGripEnabled(false);
+    top->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 int TForm_ComPort::selectedPort() const { return m_comPort->currentIndex() + 1; }
@@ -87,10 +87,10 @@ void TForm_ComPort::FormShow()
 {
     m_setRcvr->setChecked(false);
     const bool main = mode == 0;
-    m_setRcvr->setVisible(main);
-    m_comPort->setVisible(!main);
-    m_comPortLabel->setVisible(!main);
-    adjustSize();
+    // Hidden rows give their space back, so the buttons sit under the last
+    // row shown.
+    m_form->setRowVisible(m_setRcvr, main);
+    m_form->setRowVisible(m_comPort, !main);
     if (!settings)
         return;
     int baud = -1;

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPushButton;
 class ZelkLink;
@@ -38,6 +39,7 @@ protected:
 
 private:
     ZelkLink& m_link;
+    QFormLayout* m_form;
     QComboBox* m_baud;
     QComboBox* m_dataBits;
     QComboBox* m_parity;
