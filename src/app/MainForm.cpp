@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,6 +83,8 @@ TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
 
 TForm_Main::~TForm_Main()
 {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     m_link.hooks.indicatorsChanged = nullptr;
     m_link.hooks.clearStatus = nullptr;
     m_link.hooks.mainPortLost = nullptr;
@@ -197,6 +200,10 @@ void TForm_Main::buildWindow()
 
 void TForm_Main::FormCreate()
 {
+    // Hints of every window of the program go to the hint box, not only
+    // those of this window (see eventFilter).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
     const CommandLine& cmd = m_app.commandLine();
     m_ini = ReadMainPortIni(m_app.iniPath());
     m_iniRead = true;
@@ -439,11 +446,29 @@ void TForm_Main::ClearStatusDisplay(int group)
     }
 }
 
+bool TForm_Main::ownsWidget(const QWidget* w) const
+{
+    for (; w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
 bool TForm_Main::eventFilter(QObject* watched, QEvent* e)
 {
+    // A status tip stops at the window it was raised in; those of the
+    // program's other windows (all owned by this one) are shown here too.
+    if (e->type() == QEvent::StatusTip && watched->isWidgetType()) {
+        const QWidget* w = static_cast<QWidget*>(watched);
+        if (w->window() != this && ownsWidget(w))
+            showHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return false;
+    }
     // The "Log Status" group, its labels and shapes open the logging window.
     if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         QWidget* w = static_cast<QWidget*>(watched);
+        if (w->window() != this)
+            return false;
         if (w->objectName() == "GroupBox_LogStatus" ||
             (w->parentWidget() && w->parentWidget()->objectName() == "GroupBox_LogStatus")) {
             runMenuHandler("MenuItem_LoggingClick");

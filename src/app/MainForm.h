@@ -113,6 +113,8 @@ private:
     void updateIndicators();
     void portLost(const std::string& why);
     QString portCaption(const std::string& device) const;
+    // True for this window and every widget under it, other windows included.
+    bool ownsWidget(const QWidget* w) const;
 
     QuorlanApp& m_app;
     ZelkLink& m_link;

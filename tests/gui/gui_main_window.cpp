@@ -492,6 +492,25 @@ void MainWindowTest::hintsReachHintBox()
     QStatusTipEvent tip(serial->statusTip());
     QCoreApplication::sendEvent(serial, &tip);
     QCOMPARE(r.find<TPanel>("Panel_Stuff")->text(), QString("Serial Port Configuration: Right click to set port"));
+
+    // Hints of the program's other windows show in the hint box as well: the
+    // pointer entering "Set Receiver" in "COM Settings".
+    TForm_ComPort& dlg = r.app->comPortForm();
+    dlg.mode = 0;
+    dlg.settings = &r.main().mainSettings();
+    dlg.show();
+    auto* setRcvr = dlg.findChild<QCheckBox*>("CheckBox_SetRcvr");
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(setRcvr, &enter);
+    QCOMPARE(r.find<TPanel>("Panel_Stuff")->text(), QString("Serial Coniguration: Packet BC"));
+    dlg.hide();
+
+    // A window that is not the program's own leaves the hint box alone.
+    QWidget stranger;
+    stranger.setStatusTip("not ours");
+    QStatusTipEvent foreign(stranger.statusTip());
+    QCoreApplication::sendEvent(&stranger, &foreign);
+    QCOMPARE(r.find<TPanel>("Panel_Stuff")->text(), QString("Serial Coniguration: Packet BC"));
 }
 
 void MainWindowTest::unitKindSwitch()
