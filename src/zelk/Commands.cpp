@@ -44,7 +44,40 @@ void SendPortConfiguration(ZelkLink& link, const PortSettings& settings, bool se
     link.SendMainPacket(sizeof p, p);
 }
 
-void RequestUtcData(ZelkLink& link) { link.SendShortPacket(0x38, 0x01, 0x05, 0x00); }
-void RequestSvEnableState(ZelkLink& link) { link.SendShortPacket(0x39, 0x03, 0x00); }
-void RequestSpectrum(ZelkLink& link) { link.SendShortPacket(0x3F, 0x01, 0x1D); }
-void RequestDiagnostics(ZelkLink& link) { link.SendShortPacket(0x8E, 0xAF, 0x00, 0x01); }
+namespace {
+const ShortRequestBytes kShortRequests[] = {
+    {1, {0x24}},
+    {1, {0x27}},
+    {2, {0x3A, 0x00}},
+    {2, {0x3C, 0x00}},
+    {4, {0x38, 0x01, 0x05, 0x00}},
+    {3, {0x39, 0x03, 0x00}},
+    {3, {0x3F, 0x01, 0x09}},
+    {3, {0x3F, 0x01, 0x1D}},
+    {4, {0x8E, 0xAF, 0x00, 0x01}},
+};
+static_assert(sizeof kShortRequests / sizeof kShortRequests[0] == size_t(ShortRequest::Count),
+              "one row per short request");
+} // namespace
+
+const ShortRequestBytes& ShortRequestLayout(ShortRequest request)
+{
+    const size_t i = size_t(request) < size_t(ShortRequest::Count) ? size_t(request) : 0;
+    return kShortRequests[i];
+}
+
+void SendShortRequest(ZelkLink& link, ShortRequest request)
+{
+    const ShortRequestBytes& r = ShortRequestLayout(request);
+    switch (r.length) {
+    case 1: link.SendShortPacket(r.bytes[0]); break;
+    case 2: link.SendShortPacket(r.bytes[0], r.bytes[1]); break;
+    case 3: link.SendShortPacket(r.bytes[0], r.bytes[1], r.bytes[2]); break;
+    default: link.SendShortPacket(r.bytes[0], r.bytes[1], r.bytes[2], r.bytes[3]); break;
+    }
+}
+
+void RequestUtcData(ZelkLink& link) { SendShortRequest(link, ShortRequest::UtcData); }
+void RequestSvEnableState(ZelkLink& link) { SendShortRequest(link, ShortRequest::SvEnableState); }
+void RequestSpectrum(ZelkLink& link) { SendShortRequest(link, ShortRequest::Spectrum); }
+void RequestDiagnostics(ZelkLink& link) { SendShortRequest(link, ShortRequest::Diagnostics); }

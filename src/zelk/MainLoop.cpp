@@ -1,4 +1,5 @@
 // The main timer's 100 ms tick, the request set and the status clearing rule.
+#include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
 
 void ZelkLink::Tick()
@@ -78,21 +79,21 @@ void ZelkLink::RequestSet()
 {
     if (options.autoPoll) {
         if (!options.pvt) {
-            SendShortPacket(0x24); // satellite selection, answered by 0x6D
-            SendShortPacket(0x27); // signal levels, answered by 0x47
+            SendShortRequest(*this, ShortRequest::SatSelection);
+            SendShortRequest(*this, ShortRequest::SignalLevels);
         }
         if (options.measurementsVisible) {
             if (hooks.resetRawMeasurementRequest)
                 hooks.resetRawMeasurementRequest();
-            SendShortPacket(0x3A, 0x00);
+            SendShortRequest(*this, ShortRequest::RawMeasurements);
         }
         if (options.trackingVisible)
-            SendShortPacket(0x3C, 0x00);
+            SendShortRequest(*this, ShortRequest::TrackingStatus);
     }
     if (options.logPpsDiag)
-        SendShortPacket(0x3F, 0x01, 0x09);
+        SendShortRequest(*this, ShortRequest::PpsDiagnostics);
     if (options.logUTCPPSInfo)
-        SendShortPacket(0x38, 0x01, 0x05, 0x00);
+        SendShortRequest(*this, ShortRequest::UtcData);
     if (options.autoEph && state.primary.timeOfWeek % 900 == 120 && hooks.startAutoEphemeris)
         hooks.startAutoEphemeris();
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/FakeTransport.h"
+#include "zelk/Catalogue.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
 
@@ -287,4 +290,186 @@ TEST_F(LinkFixture, PulledDeviceClosesTheChannelAndTellsTheOwner)
     link->Tick(); // no drain, no crash
     link->SendShortPacket(0x24);
     EXPECT_TRUE(port.written.empty());
+}
+
+// Every command and short request of the control menus and the polling
+// schedule, with the exact bytes it puts on the wire.
+TEST(ControlCommands, ExactBytes)
+{
+    PortSettings fast;
+    fast.baudRate = 115200;
+    fast.parity = 1;
+    fast.outProtocol = 4;
+    struct Case {
+        const char* what;
+        std::function<void(ZelkLink&)> send;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"warm reset", [](ZelkLink& l) { SendReset(l, kResetWarm); }, {0x1E, 0x0E}},
+        {"cold reset", [](ZelkLink& l) { SendReset(l, kResetCold); }, {0x1E, 0x4B}},
+        {"factory reset", [](ZelkLink& l) { SendReset(l, kResetFactory); }, {0x1E, 0x46}},
+        {"hot reset", [](ZelkLink& l) { SendHotReset(l); }, {0x25}},
+        {"save configuration", [](ZelkLink& l) { SendSaveConfiguration(l); }, {0x8E, 0x26}},
+        {"port configuration request", [&](ZelkLink& l) { SendPortConfiguration(l, fast, false); }, {0xBC, 0xFF}},
+        {"port configuration set", [&](ZelkLink& l) { SendPortConfiguration(l, fast, true); },
+         {0xBC, 0xFF, 0x0B, 0x0B, 0x03, 0x01, 0x00, 0x00, 0x02, 0x04, 0x00}},
+        {"satellite selection", [](ZelkLink& l) { SendShortRequest(l, ShortRequest::SatSelection); }, {0x24}},
+        {"signal levels", [](ZelkLink& l) { SendShortRequest(l, ShortRequest::SignalLevels); }, {0x27}},
+        {"raw measurements", [](ZelkLink& l) { SendShortRequest(l, ShortRequest::RawMeasurements); }, {0x3A, 0x00}},
+        {"tracking status", [](ZelkLink& l) { SendShortRequest(l, ShortRequest::TrackingStatus); }, {0x3C, 0x00}},
+        {"PPS diagnostics", [](ZelkLink& l) { SendShortRequest(l, ShortRequest::PpsDiagnostics); }, {0x3F, 0x01, 0x09}},
+        {"UTC data", [](ZelkLink& l) { RequestUtcData(l); }, {0x38, 0x01, 0x05, 0x00}},
+        {"SV enable state", [](ZelkLink& l) { RequestSvEnableState(l); }, {0x39, 0x03, 0x00}},
+        {"spectrum", [](ZelkLink& l) { RequestSpectrum(l); }, {0x3F, 0x01, 0x1D}},
+        {"diagnostics", [](ZelkLink& l) { RequestDiagnostics(l); }, {0x8E, 0xAF, 0x00, 0x01}},
+    };
+    for (const Case& c : cases) {
+        FakeTransport port;
+        ZelkLink link(&port);
+        ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+        std::vector<uint8_t> recorded;
+        link.hooks.recordRawPacket = [&](PortChannel&, int id, int len, const uint8_t* p, int dir) {
+            EXPECT_EQ(dir, 0) << c.what;
+            recorded.assign(1, uint8_t(id));
+            recorded.insert(recorded.end(), p, p + len);
+        };
+        c.send(link);
+        EXPECT_EQ(port.written, Frame(c.bytes)) << c.what;
+        EXPECT_EQ(recorded, c.bytes) << c.what;
+        EXPECT_TRUE(link.txLit()) << c.what;
+        const int sub = HasSubCode(c.bytes[0]) ? c.bytes[1] : -1;
+        EXPECT_NE(FindPacket(c.bytes[0], sub, PacketDir::Out), nullptr) << c.what;
+    }
+}
+
+// The catalogue names exactly the packets that the dispatcher routes, and
+// holds each id / sub-code / direction once.
+TEST(Catalogue, AgreesWithTheRouteTable)
+{
+    for (int id = 0; id < 256; ++id) {
+        const int subs = HasSubCode(id) ? 256 : 1;
+        for (int s = 0; s < subs; ++s) {
+            const int sub = HasSubCode(id) ? s : -1;
+            const bool routed = RouteFor(id, sub) != Route::Count;
+            const bool listed = FindPacket(uint8_t(id), sub, PacketDir::In) != nullptr;
+            EXPECT_EQ(routed, listed) << std::hex << id << "-" << sub;
+        }
+    }
+    int count = 0;
+    const CatalogueEntry* table = PacketCatalogue(&count);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(table[i].sub >= 0, HasSubCode(table[i].id)) << std::hex << int(table[i].id);
+        EXPECT_EQ(FindPacket(table[i].id, table[i].sub, table[i].dir), &table[i])
+            << "listed twice: " << std::hex << int(table[i].id) << "-" << table[i].sub;
+        EXPECT_TRUE(table[i].name && *table[i].name);
+    }
+}
+
+// Which requests one run of the request set sends, by the options it reads.
+TEST_F(LinkFixture, RequestSetByOption)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DispatchOptions&)> set;
+        uint32_t tow;
+        std::vector<std::vector<uint8_t>> sent;
+        int rawResets, ephemerisStarts;
+    };
+    const Case cases[] = {
+        {"default", [](DispatchOptions&) {}, 0, {{0x24}, {0x27}}, 0, 0},
+        {"both windows", [](DispatchOptions& o) { o.measurementsVisible = o.trackingVisible = true; }, 0,
+         {{0x24}, {0x27}, {0x3A, 0x00}, {0x3C, 0x00}}, 1, 0},
+        {"paced by 0x47", [](DispatchOptions& o) { o.pvt = o.measurementsVisible = true; }, 0,
+         {{0x3A, 0x00}}, 1, 0},
+        {"auto polling off", [](DispatchOptions& o) {
+             o.autoPoll = false;
+             o.measurementsVisible = o.trackingVisible = true;
+             o.logPpsDiag = o.logUTCPPSInfo = o.autoEph = true;
+         }, 120, {{0x3F, 0x01, 0x09}, {0x38, 0x01, 0x05, 0x00}}, 0, 1},
+        {"ephemeris at 900 s + 120", [](DispatchOptions& o) { o.autoEph = true; }, 900 * 7 + 120,
+         {{0x24}, {0x27}}, 0, 1},
+        {"no ephemeris at other seconds", [](DispatchOptions& o) { o.autoEph = true; }, 121,
+         {{0x24}, {0x27}}, 0, 0},
+        {"ephemeris option off", [](DispatchOptions&) {}, 120, {{0x24}, {0x27}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        port.written.clear();
+        link->options = DispatchOptions{};
+        c.set(link->options);
+        link->state.primary.timeOfWeek = c.tow;
+        int rawResets = 0, starts = 0;
+        size_t writtenAtReset = 0;
+        link->hooks.resetRawMeasurementRequest = [&] {
+            ++rawResets;
+            writtenAtReset = port.written.size();
+        };
+        link->hooks.startAutoEphemeris = [&] { ++starts; };
+        link->RequestSet();
+        std::vector<uint8_t> expected;
+        size_t before3A = 0;
+        for (const auto& p : c.sent) {
+            if (p[0] == 0x3A)
+                before3A = expected.size();
+            const auto f = Frame(p);
+            expected.insert(expected.end(), f.begin(), f.end());
+        }
+        EXPECT_EQ(port.written, expected) << c.what;
+        EXPECT_EQ(rawResets, c.rawResets) << c.what;
+        if (rawResets) {
+            EXPECT_EQ(writtenAtReset, before3A) << c.what << ": the request state is reset before 0x3A goes out";
+        }
+        EXPECT_EQ(starts, c.ephemerisStarts) << c.what;
+    }
+}
+
+// The order of one tick: instrument poll, hold-off count-down, drain; rows
+// age at cycle values 4, 9, 14 and 19.
+TEST_F(LinkFixture, TickStepsAndRowAging)
+{
+    std::vector<std::string> steps;
+    link->hooks.instrumentPoll = [&] { steps.push_back("poll holdoff=" + std::to_string(link->DispatchHoldOff)); };
+    link->hooks.recordRawPacket = [&](PortChannel&, int, int, const uint8_t*, int dir) {
+        steps.push_back(dir == 1 ? "received" : "sent");
+    };
+    std::vector<int> agedAt;
+    link->hooks.ageRows = [&] { agedAt.push_back(link->cycleCounter()); };
+
+    link->DispatchHoldOff = 1; // counted down before the drain: this packet is decoded
+    receive(PrimaryTimingPacket(9));
+    link->Tick();
+    EXPECT_EQ(steps, (std::vector<std::string>{"poll holdoff=1", "received"}));
+    EXPECT_EQ(link->state.primary.timeOfWeek, 9u);
+
+    for (int i = 1; i < 40; ++i)
+        link->Tick();
+    EXPECT_EQ(agedAt, (std::vector<int>{4, 9, 14, 19, 4, 9, 14, 19}));
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "poll holdoff=0"), 39);
+}
+
+// A receiver that sends nothing, on an open and on a closed port: the
+// watchdogs start at 2 (8F-AB), 2 (8F-AC) and 5 (0x47), run before the
+// silence check, and the silence check clears everything every 2 s.
+TEST_F(LinkFixture, SilentReceiverClearsByWatchdogAndSilence)
+{
+    for (bool open : {true, false}) {
+        FakeTransport device;
+        auto fresh = std::make_unique<ZelkLink>(&device);
+        std::vector<std::pair<int, int>> clears; // tick, group
+        int tick = 0;
+        int polls = 0;
+        fresh->hooks.clearStatus = [&](int g) { clears.push_back({tick, g}); };
+        fresh->hooks.instrumentPoll = [&] { ++polls; };
+        if (open) {
+            ASSERT_EQ(fresh->OpenMain(1, "COM1", PortSettings{}), 0);
+        }
+        for (tick = 1; tick <= 90; ++tick)
+            fresh->Tick();
+        const std::vector<std::pair<int, int>> expected = {
+            {1, 10}, {21, 1}, {21, 2}, {21, 10}, {41, 10}, {61, 10}, {81, 3}, {81, 10}};
+        EXPECT_EQ(clears, expected) << (open ? "open" : "closed");
+        EXPECT_EQ(polls, 90);
+        EXPECT_EQ(fresh->DispatchHoldOff, 0);
+    }
 }
