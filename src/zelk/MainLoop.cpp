@@ -18,9 +18,13 @@ void ZelkLink::Tick()
     if (m_rxLit)
         m_rxBlink = true;
 
-    // 2. Laboratory instrument polls of the data log.
-    if (hooks.instrumentPoll)
-        hooks.instrumentPoll();
+    // 2. Laboratory instrument polls of the data log: with "Log Data When
+    // Counter Data Available" each new counter reading writes one record.
+    const bool counterReading = hooks.counterPoll && hooks.counterPoll();
+    if (counterReading && options.logOnCntr && hooks.dataLogRecord)
+        hooks.dataLogRecord();
+    if (hooks.secondInstrumentPoll)
+        hooks.secondInstrumentPoll();
 
     // 3. Count down the hold-off after a reset.
     if (DispatchHoldOff > 0)

@@ -96,7 +96,10 @@ struct LinkHooks {
     std::function<void()> resetRawMeasurementRequest;
     std::function<void()> startAutoEphemeris;
     // Main timer steps owned by other windows.
-    std::function<void()> instrumentPoll;       // step 2 of the tick
+    // The tick's instrument polls: the time-interval counter (true when it had
+    // a new reading), then the second instrument.
+    std::function<bool()> counterPoll;
+    std::function<void()> secondInstrumentPoll;
     std::function<void()> ageRows;              // every 500 ms
     // The MainPort's device went away; the channel is already closed.
     std::function<void(const std::string& why)> mainPortLost;

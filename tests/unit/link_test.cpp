@@ -429,7 +429,11 @@ TEST_F(LinkFixture, RequestSetByOption)
 TEST_F(LinkFixture, TickStepsAndRowAging)
 {
     std::vector<std::string> steps;
-    link->hooks.instrumentPoll = [&] { steps.push_back("poll holdoff=" + std::to_string(link->DispatchHoldOff)); };
+    link->hooks.counterPoll = [&] {
+        steps.push_back("counter holdoff=" + std::to_string(link->DispatchHoldOff));
+        return false;
+    };
+    link->hooks.secondInstrumentPoll = [&] { steps.push_back("second"); };
     link->hooks.recordRawPacket = [&](PortChannel&, int, int, const uint8_t*, int dir) {
         steps.push_back(dir == 1 ? "received" : "sent");
     };
@@ -439,13 +443,14 @@ TEST_F(LinkFixture, TickStepsAndRowAging)
     link->DispatchHoldOff = 1; // counted down before the drain: this packet is decoded
     receive(PrimaryTimingPacket(9));
     link->Tick();
-    EXPECT_EQ(steps, (std::vector<std::string>{"poll holdoff=1", "received"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"counter holdoff=1", "second", "received"}));
     EXPECT_EQ(link->state.primary.timeOfWeek, 9u);
 
     for (int i = 1; i < 40; ++i)
         link->Tick();
     EXPECT_EQ(agedAt, (std::vector<int>{4, 9, 14, 19, 4, 9, 14, 19}));
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "poll holdoff=0"), 39);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "counter holdoff=0"), 39);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "second"), 40);
 }
 
 // A receiver that sends nothing, on an open and on a closed port: the
@@ -460,7 +465,7 @@ TEST_F(LinkFixture, SilentReceiverClearsByWatchdogAndSilence)
         int tick = 0;
         int polls = 0;
         fresh->hooks.clearStatus = [&](int g) { clears.push_back({tick, g}); };
-        fresh->hooks.instrumentPoll = [&] { ++polls; };
+        fresh->hooks.counterPoll = [&] { return ++polls, false; };
         if (open) {
             ASSERT_EQ(fresh->OpenMain(1, "COM1", PortSettings{}), 0);
         }
@@ -471,5 +476,22 @@ TEST_F(LinkFixture, SilentReceiverClearsByWatchdogAndSilence)
         EXPECT_EQ(clears, expected) << (open ? "open" : "closed");
         EXPECT_EQ(polls, 90);
         EXPECT_EQ(fresh->DispatchHoldOff, 0);
+    }
+}
+
+// A counter reading writes one data-log record on its tick, but only with
+// "Log Data When Counter Data Available" checked; ticks without one write none.
+TEST_F(LinkFixture, CounterReadingPacesTheDataLog)
+{
+    int records = 0;
+    link->hooks.dataLogRecord = [&] { ++records; };
+    int tick = 0;
+    link->hooks.counterPoll = [&] { return tick % 3 == 0; };
+    for (bool logOnCntr : {false, true}) {
+        records = 0;
+        link->options.logOnCntr = logOnCntr;
+        for (tick = 0; tick < 9; ++tick)
+            link->Tick();
+        EXPECT_EQ(records, logOnCntr ? 3 : 0);
     }
 }
