@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "app/QuorlanApp.h"
@@ -143,16 +145,26 @@ int main(int argc, char** argv)
 
     AppOptions options;
     options.command = cmd;
-    QuorlanApp quorlan(options);
+    // An error that escapes start-up is shown in a message box (on stderr
+    // only when the run is unattended) and ends the program.
+    std::unique_ptr<QuorlanApp> quorlan;
     std::string error;
-    if (!quorlan.start(&error)) {
-        std::fprintf(stderr, "quorlanmon: %s\n", error.c_str());
+    try {
+        quorlan = std::make_unique<QuorlanApp>(options);
+        if (!quorlan->start(&error)) {
+            std::fprintf(stderr, "quorlanmon: %s\n", error.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorlanmon: %s\n", e.what());
+        if (cmd.screenshot.empty())
+            QMessageBox::critical(nullptr, "Quorlan Monitor", QString::fromLocal8Bit(e.what()));
         return 1;
     }
     if (std::getenv("QUORLAN_REPORT_STARTUP"))
-        new FirstPaintReporter(&quorlan.mainForm(), sinceMain);
-    quorlan.mainForm().show();
+        new FirstPaintReporter(&quorlan->mainForm(), sinceMain);
+    quorlan->mainForm().show();
     if (!cmd.screenshot.empty())
-        ScheduleScreenshot(quorlan, cmd, &app);
+        ScheduleScreenshot(*quorlan, cmd, &app);
     return app.exec();
 }
