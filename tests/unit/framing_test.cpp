@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "support/FakeTransport.h"
 #include "zelk/PortChannel.h"
 
 namespace {
@@ -138,4 +140,108 @@ TEST(Framing, BlockFramerAgreesWithTheByteFramer)
         EXPECT_EQ(blocks->dleSeen, bytewise->dleSeen);
         EXPECT_EQ(blocks->packetId, bytewise->packetId);
     }
+}
+
+namespace {
+// A channel drained from a test device, with the three raw observers
+// writing what they saw into one shared trace.
+struct DrainFixture {
+    FakeTransport port;
+    std::unique_ptr<PortChannel> ch = std::make_unique<PortChannel>();
+    RawBlockObservers observers;
+    std::vector<std::string> trace;
+    std::vector<Delivered> packets;
+
+    DrainFixture()
+    {
+        EXPECT_EQ(OpenPortChannel(*ch, 1, "COM1", PortSettings{}, port), 0);
+        auto note = [this](const char* who) {
+            return [this, who](PortChannel&, const uint8_t*, uint32_t n) {
+                trace.push_back(std::string(who) + " " + std::to_string(n));
+            };
+        };
+        observers.packetLog = note("log");
+        observers.testCapture = note("capture");
+        observers.rawView = note("raw");
+    }
+    void poll()
+    {
+        PollPort(*ch, [this](PortChannel& c) {
+            trace.push_back("packet");
+            packets.push_back({c.packetId, std::vector<uint8_t>(c.packetBuffer, c.packetBuffer + c.packetLength)});
+        }, &observers);
+    }
+};
+} // namespace
+
+TEST(Drain, ObserversSeeTheWholeBlockInOrderBeforeAnyPacket)
+{
+    DrainFixture d;
+    d.port.feed({0x10, 0x47, 0x01, 0x10, 0x03, 0x10, 0x6D, 0x10, 0x03});
+    d.poll();
+    EXPECT_EQ(d.trace, (std::vector<std::string>{"log 9", "capture 9", "raw 9", "packet", "packet"}));
+    EXPECT_EQ(d.packets, (std::vector<Delivered>{{0x47, {0x01}}, {0x6D, {}}}));
+    EXPECT_EQ(d.ch->readPosition, 0);
+    EXPECT_EQ(d.ch->bytesPending, 0u);
+}
+
+TEST(Drain, EmptyQueueTouchesNeitherFramingNorObservers)
+{
+    DrainFixture d;
+    d.port.feed({0x10, 0x8F, 0xAB, 0x10});   // a packet cut after a DLE
+    d.poll();
+    d.trace.clear();
+    const PortChannel before = *d.ch;
+    d.poll();
+    EXPECT_TRUE(d.trace.empty());
+    EXPECT_EQ(d.ch->readPosition, before.readPosition);
+    EXPECT_EQ(d.ch->assemblyLength, before.assemblyLength);
+    EXPECT_EQ(d.ch->dleSeen, before.dleSeen);
+    EXPECT_EQ(d.ch->packetId, before.packetId);
+    // The tail on the next drain completes it, once.
+    d.port.feed({0x10, 0x02, 0x10, 0x03});
+    d.poll();
+    EXPECT_EQ(d.packets, (std::vector<Delivered>{{0x8F, {0xAB, 0x10, 0x02}}}));
+}
+
+TEST(Drain, AHandlerThatClosesThePortEndsTheDrain)
+{
+    DrainFixture d;
+    d.port.feed({0x10, 0x47, 0x01, 0x10, 0x03, 0x10, 0x6D, 0x10, 0x03});
+    int calls = 0;
+    PollPort(*d.ch, [&](PortChannel& c) {
+        ++calls;
+        ClosePortChannel(c);
+    }, &d.observers);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(d.ch->open);
+    EXPECT_FALSE(d.port.isOpen());
+    EXPECT_EQ(d.ch->bytesPending, 0u);
+    d.poll();   // closed: no read, no observer
+    EXPECT_EQ(d.trace.size(), 3u);
+}
+
+TEST(Drain, OpenClearsTheFramingAndActivityState)
+{
+    auto ch = std::make_unique<PortChannel>();
+    FakeTransport port;
+    ch->assemblyLength = 700;
+    ch->dleSeen = true;
+    ch->packetId = 0x47;
+    ch->activityA = ch->activityB = ch->activityC = true;
+    ASSERT_EQ(OpenPortChannel(*ch, 12, "COM12", PortSettings{}, port), 0);
+    EXPECT_EQ(ch->assemblyLength, 0);
+    EXPECT_FALSE(ch->dleSeen);
+    EXPECT_FALSE(ch->activityA || ch->activityB || ch->activityC);
+    EXPECT_EQ(ch->portNumber, 12);
+    EXPECT_TRUE(ch->open);
+
+    FakeTransport refusing;
+    refusing.failOpen = true;
+    refusing.failReason = "port busy";
+    std::string why;
+    EXPECT_EQ(OpenPortChannel(*ch, 3, "COM3", PortSettings{}, refusing, &why), -1);
+    EXPECT_EQ(why, "port busy");
+    EXPECT_FALSE(ch->open);
+    EXPECT_EQ(ch->transport, nullptr);
 }

@@ -399,6 +399,7 @@ TEST_F(LinkFixture, RequestSetByOption)
         link->options = DispatchOptions{};
         c.set(link->options);
         link->state.primary.timeOfWeek = c.tow;
+        ++link->state.primaryCount; // a new primary timing report each time
         int rawResets = 0, starts = 0;
         size_t writtenAtReset = 0;
         link->hooks.resetRawMeasurementRequest = [&] {
@@ -494,4 +495,137 @@ TEST_F(LinkFixture, CounterReadingPacesTheDataLog)
             link->Tick();
         EXPECT_EQ(records, logOnCntr ? 3 : 0);
     }
+}
+
+// The automatic ephemeris request starts once per primary timing report at
+// 120 s past the quarter hour: a time of week that stops moving (8F-AB lost,
+// 8F-AC still coming) or a second run in the same second starts nothing.
+TEST_F(LinkFixture, AutoEphemerisStartsOncePerReport)
+{
+    int starts = 0;
+    link->hooks.startAutoEphemeris = [&] { ++starts; };
+    link->options.autoEph = true;
+    receive(PrimaryTimingPacket(900 + 120));
+    for (int i = 0; i < 5; ++i)
+        receive(SupplementalTimingPacket());
+    link->Tick();
+    EXPECT_EQ(starts, 1);
+    receive(PrimaryTimingPacket(900 + 121));
+    receive(SupplementalTimingPacket());
+    receive(PrimaryTimingPacket(1800 + 120));
+    receive(SupplementalTimingPacket());
+    receive(SupplementalTimingPacket());
+    link->Tick();
+    EXPECT_EQ(starts, 2);
+}
+
+// Every row of the routing table reaches its own slot and no other; ids and
+// 0x8F sub-codes outside the table, 0x8E among them, reach none.
+TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
+{
+    std::vector<int> hits(size_t(Route::Count), 0);
+    for (int r = 0; r < int(Route::Count); ++r)
+        link->SetRoute(Route(r), [&hits, r](const ZelkPacket&) { ++hits[size_t(r)]; });
+    link->options.autoPoll = false;
+
+    struct Row { std::vector<uint8_t> packet; Route route; };
+    std::vector<Row> rows = {
+        {{0x42, 0, 0, 0, 0}, Route::PositionFix},      {{0x45, 1}, Route::SoftwareVersion},
+        {{0x47, 0}, Route::SignalLevels},              {{0x55, 0, 0, 0, 0}, Route::IoOptions},
+        {{0x56, 0, 0, 0, 0}, Route::VelocityFix},      {{0x58, 2, 5}, Route::SystemData},
+        {{0x59, 3}, Route::SvEnable},                  {{0x5A, 4}, Route::RawMeasurements},
+        {{0x5C, 4}, Route::TrackingStatus},            {{0x5F, 1, 9}, Route::Diagnostic},
+        {{0x6D, 4}, Route::SatSelection},              {{0xBB, 0}, Route::ReceiverConfig},
+        {{0x8F, 0x15}, Route::Datum},                  {{0x8F, 0x41}, Route::ManufParams},
+        {{0x8F, 0x42}, Route::ProdParams},             {{0x8F, 0x4A}, Route::PpsOutput},
+        {{0x8F, 0x4E}, Route::PpsQualifier},           {{0x8F, 0xA2}, Route::UtcGpsTiming},
+        {{0x8F, 0xA5}, Route::PacketMasks},            {{0x8F, 0xA8}, Route::DiscParams},
+        {{0x8F, 0xA9}, Route::SurveyParams},           {PrimaryTimingPacket(1), Route::PrimaryTiming},
+        {SupplementalTimingPacket(), Route::SupplementalTiming}, {{0x8F, 0xAF, 2}, Route::DiagReport},
+    };
+    for (const Row& row : rows) {
+        std::fill(hits.begin(), hits.end(), 0);
+        recorded.clear();
+        receive(row.packet);
+        link->Tick();
+        std::vector<int> expected(size_t(Route::Count), 0);
+        expected[size_t(row.route)] = 1;
+        EXPECT_EQ(hits, expected) << std::hex << int(row.packet[0]) << " " << int(row.packet[1]);
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].dir, 1);
+        EXPECT_EQ(recorded[0].len, int(row.packet.size()) - 1);
+    }
+    const std::vector<std::vector<uint8_t>> ignored = {
+        {0x8E, 0xA5}, {0x8F, 0xAA, 1}, {0x8F}, {0x00}, {0x41, 1}, {0x8F, 0xAD}, {0xFF, 0x15}};
+    for (const auto& p : ignored) {
+        std::fill(hits.begin(), hits.end(), 0);
+        recorded.clear();
+        link->MainPort.activityB = false;
+        receive(p);
+        PollPort(link->MainPort, [&](PortChannel& c) { link->DispatchMainPacket(c); });
+        EXPECT_EQ(hits, std::vector<int>(size_t(Route::Count), 0)) << std::hex << int(p[0]);
+        EXPECT_EQ(recorded.size(), 1u);
+        EXPECT_TRUE(link->MainPort.activityB);
+        EXPECT_TRUE(link->rxLit());
+    }
+}
+
+// Each arrival of 0x47, 8F-AB and 8F-AC sets its own watchdog back to 2,
+// also when the report's length is wrong; a held-off packet sets nothing.
+TEST_F(LinkFixture, ArrivalsResetTheirOwnWatchdog)
+{
+    EXPECT_EQ(link->watchdog47, 5);
+    EXPECT_EQ(link->watchdogAB, 2);
+    EXPECT_EQ(link->watchdogAC, 2);
+    struct Case { std::vector<uint8_t> packet; int32_t ZelkLink::*dog; };
+    auto shortAC = SupplementalTimingPacket();
+    shortAC.resize(10);
+    const Case cases[] = {
+        {{0x47, 0x00}, &ZelkLink::watchdog47},
+        {PrimaryTimingPacket(3), &ZelkLink::watchdogAB},
+        {{0x8F, 0xAB}, &ZelkLink::watchdogAB},
+        {shortAC, &ZelkLink::watchdogAC},
+    };
+    for (const Case& c : cases) {
+        link->watchdog47 = link->watchdogAB = link->watchdogAC = 9;
+        receive(c.packet);
+        PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+        for (int32_t ZelkLink::*d : {&ZelkLink::watchdog47, &ZelkLink::watchdogAB, &ZelkLink::watchdogAC})
+            EXPECT_EQ(link.get()->*d, d == c.dog ? 2 : 9) << std::hex << int(c.packet[0]);
+    }
+    link->watchdog47 = 9;
+    link->DispatchHoldOff = 4;
+    receive({0x47, 0x00});
+    PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+    EXPECT_EQ(link->watchdog47, 9);
+}
+
+// The primary-timing hook runs after the decoder; for 8F-AC the request set,
+// the data log, the engineering logs and the two test runner steps follow
+// the decoder in that order.
+TEST_F(LinkFixture, TimingReportsRunTheirExtraStepsInOrder)
+{
+    std::vector<std::string> steps;
+    link->SetRoute(Route::PrimaryTiming, [&](const ZelkPacket&) { steps.push_back("decodeAB"); });
+    link->SetRoute(Route::SupplementalTiming, [&](const ZelkPacket&) { steps.push_back("decodeAC"); });
+    link->hooks.testPrimaryTiming = [&](const ZelkPacket& p) {
+        EXPECT_EQ(p.sub, 0xAB);
+        steps.push_back("testAB");
+    };
+    link->hooks.recordRawPacket = [&](PortChannel&, int id, int, const uint8_t*, int dir) {
+        if (dir == 0)
+            steps.push_back("sent " + std::to_string(id));
+    };
+    link->hooks.dataLogRecord = [&] { steps.push_back("datalog"); };
+    link->hooks.engineeringLogs = [&] { steps.push_back("englogs"); };
+    link->hooks.testSecond = [&] { steps.push_back("testSecond"); };
+    link->hooks.testSupplementalTiming = [&](const ZelkPacket& p) {
+        EXPECT_EQ(p.sub, 0xAC);
+        steps.push_back("testAC");
+    };
+    receive(PrimaryTimingPacket(8));
+    receive(SupplementalTimingPacket());
+    PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+    EXPECT_EQ(steps, (std::vector<std::string>{"decodeAB", "testAB", "decodeAC", "sent 36", "sent 39", "datalog",
+                                               "englogs", "testSecond", "testAC"}));
 }
