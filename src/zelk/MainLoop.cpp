@@ -98,6 +98,11 @@ void ZelkLink::RequestSet()
         SendShortRequest(*this, ShortRequest::PpsDiagnostics);
     if (options.logUTCPPSInfo)
         SendShortRequest(*this, ShortRequest::UtcData);
-    if (options.autoEph && state.primary.timeOfWeek % 900 == 120 && hooks.startAutoEphemeris)
+    // Once per quarter hour, at 120 s past it. A time of week that stops
+    // moving (no new primary timing report) starts nothing a second time.
+    if (options.autoEph && state.primary.timeOfWeek % 900 == 120 &&
+        int64_t(state.primaryCount) != m_autoEphReport && hooks.startAutoEphemeris) {
+        m_autoEphReport = int64_t(state.primaryCount);
         hooks.startAutoEphemeris();
+    }
 }

@@ -176,5 +176,6 @@ private:
     bool m_txLit = false, m_rxLit = false;
     bool m_txBlink = false, m_rxBlink = false;
     int32_t m_cycle = 0;
+    int64_t m_autoEphReport = -1;   // primary timing report that last started the ephemeris request
     uint8_t m_frame[kPacketBufferSize];
 };
