@@ -85,7 +85,11 @@ int Tag(const QWidget* w)
 
 void ClearTaggedWidgets(QWidget* root, int group)
 {
-    auto matches = [group](const QWidget* w) {
+    // Only the components of `root`'s own window: windows it owns keep theirs.
+    const QWidget* window = root->window();
+    auto matches = [group, window](const QWidget* w) {
+        if (w->window() != window)
+            return false;
         const int t = Tag(w);
         return group == 10 ? t > 0 : t == group;
     };

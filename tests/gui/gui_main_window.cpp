@@ -591,9 +591,14 @@ void MainWindowTest::clearAllHidesCustomMenu()
     custom->setVisible(true);
     r.link().ClearStatusDisplay(false, 2);
     QVERIFY(custom->isVisible());
+    // A window the main window owns keeps its tagged panels.
+    QWidget other(&r.main(), Qt::Window);
+    auto* own = new TPanel("Panel_Other", &other, "12.5");
+    SetTag(own, 1);
     r.link().ClearStatusDisplay(false, 10);
     QVERIFY(!custom->isVisible());
     QCOMPARE(custom->text(), QString("Custom"));
+    QCOMPARE(own->text(), QString("12.5"));
 }
 
 void MainWindowTest::pulledDeviceLeavesProgramRunning()
