@@ -94,17 +94,20 @@ void TForm_DacVoltage::showEvent(QShowEvent* e)
     FormShow();
 }
 
-// Enter in the box sets the value and selects the text, so the next value
-// can be typed over it (Edit_DACKeyPress).
+bool TForm_DacVoltage::Edit_DACKeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    Button_SetVoltageClick();
+    m_dac->selectAll();
+    return true;
+}
+
+// Keys typed in the box go to Edit_DACKeyPress first; Enter goes no further.
 bool TForm_DacVoltage::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_dac && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Button_SetVoltageClick();
-            m_dac->selectAll();
-            return true;
-        }
-    }
+    if (watched == m_dac && e->type() == QEvent::KeyPress &&
+        Edit_DACKeyPress(static_cast<QKeyEvent*>(e)->key()))
+        return true;
     return SetupDialog::eventFilter(watched, e);
 }

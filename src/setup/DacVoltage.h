@@ -19,6 +19,9 @@ public slots:
     void Button_EnableDiscClick();
     void RadioButtonClick();
     void FormShow();
+    // Enter sets the value and selects the text again, so the next value can
+    // be typed over it; returns whether the key was taken.
+    bool Edit_DACKeyPress(int key);
 
 protected:
     void showEvent(QShowEvent* e) override;

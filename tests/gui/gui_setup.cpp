@@ -110,6 +110,7 @@ private slots:
     void receiverConfigSingleSatellite();
     void timingOutputReports();
     void timingOutputClicks();
+    void timingOutputStatus();
     void surveyAndPosition();
     void packetMasksOptionsDatum();
     void maskOneBoxesOnlyInDeveloperMode();
@@ -189,6 +190,27 @@ void GuiSetup::receiverConfigSetWithAndWithoutSelection()
     QCOMPARE(bench.sent(), std::vector<Bytes>{ConfigReport(2, 1, 0.0f, 2.0f, 8.0f, 6.0f, 1)});
     QCOMPARE(status->text(), QString("Configuration sent; kept received code for Receiver Mode 2"));
 
+    // A box that reads as no finite number stops the whole packet, named in the status line.
+    struct Refusal {
+        const char* edit;
+        const char* text;
+        const char* status;
+    };
+    const std::vector<Refusal> refusals = {
+        {"Edit_EMask", "inf", "Not sent: Elevation Mask (degrees) is not a finite number"},
+        {"Edit_SMask", "1e39", "Not sent: Signal Level Mask (AMU) is not a finite number"},
+        {"Edit_PMask", "nan", "Not sent: DOP Mask is not a finite number"},
+        {"Edit_PSwitch", "-INF", "Not sent: DOP Switch is not a finite number"},
+    };
+    for (const Refusal& r : refusals) {
+        const QString before = Text(&form, r.edit);
+        Type(&form, r.edit, r.text);
+        Click(&form, "Button_SetRcvr");
+        QVERIFY2(bench.sent().empty(), r.text);
+        QCOMPARE(status->text(), QString(r.status));
+        Type(&form, r.edit, before);
+    }
+
     // A closed port: the status line does not claim a send.
     bench.link->CloseMain();
     Click(&form, "Button_SetRcvr");
@@ -207,7 +229,9 @@ void GuiSetup::receiverConfigSingleSatellite()
         {"0", {{0x34, 0x00}}, "Single Sat SV 0 sent"}, {"32", {{0x34, 0x20}}, "Single Sat SV 32 sent"},
         {"7", {{0x34, 0x07}}, "Single Sat SV 7 sent"}, {"33", {}, refused},
         {"-1", {}, refused},                           {"abc", {}, refused},
-        {"", {}, refused},
+        {"", {}, refused},                             {"12abc", {{0x34, 0x0C}}, "Single Sat SV 12 sent"},
+        // Too large for an int: refused, not wrapped to 0 or 12.
+        {"4294967296", {}, refused},                   {"4294967308", {}, refused},
     };
     Bench bench;
     TForm_RcvrConf form(*bench.link, false);
@@ -296,6 +320,53 @@ void GuiSetup::timingOutputClicks()
     QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA2, 0}, {0x8E, 0xA2, 1}, {0x8E, 0xA2, 2}}));
 }
 
+void GuiSetup::timingOutputStatus()
+{
+    Bench bench;
+    TForm_Outputs form(*bench.link, false);
+    form.show();
+    QLabel* status = Find<QLabel>(&form, "Label_Status");
+    QCOMPARE(status->text(), QString());
+
+    const Bytes tail{0x43, 0x96, 0x00, 0x00};
+    struct Case {
+        const char* offset;
+        std::vector<Bytes> expected;
+        const char* status;
+    };
+    const QString noNumber("Not sent: PPS Offset (sec) is not a finite number");
+    const std::vector<Case> cases = {
+        {"2.5e-3xyz", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(double(2.5e-3f)), tail})}, "PPS output sent"},
+        {"abc", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(0.0), tail})}, "PPS output sent"},
+        {"inf", {}, nullptr},
+        {"-nan", {}, nullptr},
+        // Finite as a double, but beyond single precision.
+        {"1e39", {}, nullptr},
+        {"-3.4e38", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(double(-3.4e38f)), tail})}, "PPS output sent"},
+    };
+    for (const Case& c : cases) {
+        Type(&form, "Edit_Offset", c.offset);
+        Click(&form, "Button_PPS");
+        QCOMPARE(bench.sent(), c.expected);
+        QCOMPARE(status->text(), c.status ? QString(c.status) : noNumber);
+    }
+
+    Click(&form, "Button_SetQual");
+    QCOMPARE(status->text(), QString("PPS qualifier sent"));
+    Click(&form, "Button_Timing");
+    QCOMPARE(status->text(), QString("UTC/GPS timing sent"));
+    QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0x4E, 0x02}, {0x8E, 0xA2, 0}}));
+
+    // A closed port: no button claims a send.
+    bench.link->CloseMain();
+    Type(&form, "Edit_Offset", "0");
+    for (const char* button : {"Button_PPS", "Button_SetQual", "Button_Timing"}) {
+        status->clear();
+        Click(&form, button);
+        QCOMPARE(status->text(), QString("Not sent: no port is open"));
+    }
+}
+
 void GuiSetup::surveyAndPosition()
 {
     Bench bench;
@@ -321,6 +392,18 @@ void GuiSetup::surveyAndPosition()
 
     TForm_Position position(*bench.link, false);
     position.show();
+    QVERIFY(QTest::qWaitForWindowActive(&position));
+    QVERIFY(Find<QLineEdit>(&position, "Edit_LatDec")->hasFocus());
+    // Each time the window becomes active again the latitude box has the focus.
+    Find<QLineEdit>(&position, "Edit_Alt")->setFocus();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    position.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&position));
+    QVERIFY(Find<QLineEdit>(&position, "Edit_LatDec")->hasFocus());
+    QVERIFY(Find<QCheckBox>(&position, "CheckBox_DblPrec")->isChecked());
     Type(&position, "Edit_LatDec", "45");
     Type(&position, "Edit_LonDec", "-90");
     Type(&position, "Edit_Alt", "100");
@@ -487,12 +570,20 @@ void GuiSetup::controlVoltage()
         QCOMPARE(bench.sent(), std::vector<Bytes>{c.expected});
     }
 
-    // Enter in the box: sent, key swallowed, text selected for the next value.
+    // Enter in the box (main or keypad key): sent, key swallowed, text
+    // selected so that the next value types over it.
+    QSignalSpy returned(edit, &QLineEdit::returnPressed);
     edit->setFocus();
     edit->setText("2");
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA0, 0, 0x40, 0x00, 0, 0}}));
     QCOMPARE(edit->selectedText(), QString("2"));
+    QTest::keyClicks(edit, "-0.5");
+    QCOMPARE(edit->text(), QString("-0.5"));
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA0, 0, 0xBF, 0x00, 0, 0}}));
+    QCOMPARE(edit->selectedText(), QString("-0.5"));
+    QCOMPARE(returned.count(), 0);
 
     Click(&form, "Button_DisableDisc");
     Click(&form, "Button_EnableDisc");
