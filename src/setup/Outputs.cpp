@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -66,7 +68,16 @@ TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent
     groups->addWidget(pps);
     groups->addWidget(qual);
     groups->addWidget(timing);
-    finishWithClose({groups});
+
+    m_status = new QLabel;
+    m_status->setObjectName("Label_Status");
+    m_status->setFrameShape(QFrame::StyledPanel);
+    m_status->setFrameShadow(QFrame::Sunken);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    finishWithClose({groups, m_status});
+    // As wide as the groups and one line high: its text never resizes the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_status->setFixedHeight(fontMetrics().lineSpacing() + 8);
 
     connect(setPps, &QPushButton::clicked, this, &TForm_Outputs::Button_PPSClick);
     connect(setQual, &QPushButton::clicked, this, &TForm_Outputs::Button_SetQualClick);
@@ -117,23 +128,48 @@ void TForm_Outputs::showTiming(uint8_t flags)
     ((flags & kTimingUtcPps) ? m_ppsUtc : m_ppsGps)->setChecked(true);
 }
 
+bool TForm_Outputs::portOpen()
+{
+    // The transmit path drops packets for a closed port without a word, so
+    // the status line must not claim a send that did not happen.
+    if (m_link.MainPort.open)
+        return true;
+    m_status->setText("Not sent: no port is open");
+    return false;
+}
+
 void TForm_Outputs::Button_PPSClick()
 {
     PpsOutputConfig cfg;
     cfg.offset = ScanDouble(m_offset->text().toStdString());
+    // The offset goes out through single precision: "inf", "nan" or a value
+    // beyond its range would reach the receiver as no usable offset at all.
+    if (!std::isfinite(float(cfg.offset))) {
+        m_status->setText("Not sent: PPS Offset (sec) is not a finite number");
+        return;
+    }
     cfg.fallingEdge = !m_rising->isChecked();
     cfg.enabled = m_enable->isChecked();
+    if (!portOpen())
+        return;
     SendPpsOutput(m_link, cfg);
+    m_status->setText("PPS output sent");
 }
 
 void TForm_Outputs::Button_SetQualClick()
 {
     const uint8_t code = m_qualAlways->isChecked() ? kQualAlways : m_qual1->isChecked() ? kQualOneSat : kQualThreeSats;
+    if (!portOpen())
+        return;
     SendPpsQualifier(m_link, QualifierByte(code, m_evenSecond->isChecked()));
+    m_status->setText("PPS qualifier sent");
 }
 
 void TForm_Outputs::Button_TimingClick()
 {
+    if (!portOpen())
+        return;
     SendUtcGpsTiming(m_link, uint8_t((m_timeUtc->isChecked() ? kTimingUtcDate : 0) |
                                      (m_ppsUtc->isChecked() ? kTimingUtcPps : 0)));
+    m_status->setText("UTC/GPS timing sent");
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "display/TimingPackets.h"
@@ -143,23 +144,42 @@ void TForm_RcvrConf::Button_SetRcvrClick()
     uint8_t codes[3];
     std::string status;
     const bool ok = ResolveConfigCodes(lists, codes, status);
+    if (!ok) {
+        m_status->setText(Q(status));
+        return;
+    }
+    // "inf", "nan" or a number beyond single precision would reach the
+    // receiver as a mask it cannot use: such a box stops the send.
+    struct Box {
+        QLineEdit* edit;
+        const char* label;
+        float value;
+    } boxes[] = {{m_eMask, "Elevation Mask (degrees)", 0},
+                 {m_sMask, "Signal Level Mask (AMU)", 0},
+                 {m_pMask, "DOP Mask", 0},
+                 {m_pSwitch, "DOP Switch", 0}};
+    for (Box& b : boxes) {
+        b.value = ScanFloat(S(b.edit));
+        if (!std::isfinite(b.value)) {
+            m_status->setText(Q(Fmt("Not sent: %s is not a finite number", b.label)));
+            return;
+        }
+    }
     // The transmit path drops packets for a closed port without a word, so
     // the status line must not claim a send that did not happen.
-    if (ok && !m_link.MainPort.open) {
+    if (!m_link.MainPort.open) {
         m_status->setText("Not sent: no port is open");
         return;
     }
     m_status->setText(Q(status));
-    if (!ok)
-        return;
     ReceiverConfig cfg;
     cfg.receiverMode = codes[0];
     cfg.dynamicsCode = codes[1];
     cfg.foliageMode = codes[2];
-    cfg.elevationMask = float(double(ScanFloat(S(m_eMask))) * kDegToRad);
-    cfg.signalMask = ScanFloat(S(m_sMask));
-    cfg.dopMask = ScanFloat(S(m_pMask));
-    cfg.dopSwitch = ScanFloat(S(m_pSwitch));
+    cfg.elevationMask = float(double(boxes[0].value) * kDegToRad);
+    cfg.signalMask = boxes[1].value;
+    cfg.dopMask = boxes[2].value;
+    cfg.dopSwitch = boxes[3].value;
     SendReceiverConfig(m_link, cfg);
 }
 
@@ -167,19 +187,15 @@ void TForm_RcvrConf::Button_SetSVClick()
 {
     // A number outside 0...32 is no satellite: nothing goes out, and the
     // status line says so rather than leaving the user guessing.
-    const QString refused("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
-    int32_t prn = -1;
-    if (!ScanIntStrict(S(m_setSv), prn)) {
-        m_status->setText(refused);
+    int prn = -1;
+    if (!ParseSingleSatellite(S(m_setSv), prn)) {
+        m_status->setText("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
         return;
     }
     if (!m_link.MainPort.open) {
         m_status->setText("Not sent: no port is open");
         return;
     }
-    if (!SendSingleSatellite(m_link, prn)) {
-        m_status->setText(refused);
-        return;
-    }
-    m_status->setText(Q(Fmt("Single Sat SV %d sent", int(prn))));
+    SendSingleSatellite(m_link, prn);
+    m_status->setText(Q(Fmt("Single Sat SV %d sent", prn)));
 }

@@ -1,5 +1,8 @@
 #include "setup/ReceiverConfigPackets.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -78,6 +81,18 @@ bool SendSingleSatellite(ZelkLink& link, int prn)
     if (prn < 0 || prn > 32)
         return false;
     link.SendShortPacket(0x34, uint8_t(prn));
+    return true;
+}
+
+bool ParseSingleSatellite(const std::string& text, int& prn)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE || v < 0 || v > 32)
+        return false;
+    prn = int(v);
     return true;
 }
 

@@ -313,8 +313,29 @@ TEST(SetupReceiverConfig, ListsWithoutSelection)
         std::string status;
         EXPECT_EQ(ResolveConfigCodes(c.lists, codes, status), c.sends);
         EXPECT_EQ(status, c.status);
-        if (c.sends)
+        if (c.sends) {
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(codes[i], c.codes[i]) << i;
+        }
+    }
+}
+
+TEST(SetupReceiverConfig, SingleSatelliteText)
+{
+    struct Case {
+        const char* text;
+        int prn;   // -1: refused
+    };
+    const std::vector<Case> cases = {
+        {"0", 0},   {"32", 32}, {" 7", 7}, {"+5", 5}, {"12abc", 12}, {"-0", 0},
+        {"33", -1}, {"-1", -1}, {"", -1},  {"abc", -1}, {"x12", -1},
+        // Values that a 32-bit "%d" would wrap into the range (to 0 and 12).
+        {"4294967296", -1}, {"4294967308", -1}, {"-4294967295", -1}, {"99999999999999999999", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int prn = -7;
+        EXPECT_EQ(ParseSingleSatellite(c.text, prn), c.prn >= 0);
+        EXPECT_EQ(prn, c.prn >= 0 ? c.prn : -7);
     }
 }
