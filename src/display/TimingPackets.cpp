@@ -99,23 +99,37 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
 }
 } // namespace
 
-void GpsToCalendar(double secondsOfWeek, uint32_t week, CalendarTime& out)
+bool GpsToCalendar(double secondsOfWeek, uint32_t week, CalendarTime& out)
 {
-    // 64-bit seconds: a 32-bit count would wrap in 2116, and a table of year
-    // lengths would end; the civil-date arithmetic has no such limit.
-    const double sow = secondsOfWeek > 0 ? secondsOfWeek : 0;
-    const uint64_t total = uint64_t(week) * 604800u + uint64_t(sow);
+    // Whole seconds since the epoch in 64 bits, without a table of years: a
+    // 32-bit count would wrap in 2116 and a table would end. A time of week
+    // outside 0...604799 carries into the neighbouring weeks; fractions of a
+    // second count toward the earlier second.
+    out = CalendarTime{};
+    if (!std::isfinite(secondsOfWeek) || std::fabs(secondsOfWeek) > 1e17)
+        return false;
+    const int64_t total = int64_t(week) * 604800 + int64_t(std::floor(secondsOfWeek));
+    int64_t days = total / 86400;
+    int64_t secs = total % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
     static const int64_t kEpochDays = DaysFromCivil(1980, 1, 6);
     int64_t y;
     unsigned m, d;
-    CivilFromDays(kEpochDays + int64_t(total / 86400), y, m, d);
+    CivilFromDays(kEpochDays + days, y, m, d);
+    if (y < 0 || y > 65535)
+        return false;
     out.year = uint16_t(y);
     out.month = uint16_t(m);
     out.day = uint16_t(d);
-    out.hour = uint16_t((total % 86400) / 3600);
-    out.minute = uint16_t((total % 3600) / 60);
-    out.second = uint16_t(total % 60);
-    out.dayOfWeek = uint16_t(sow / 86400);
+    out.hour = uint16_t(secs / 3600);
+    out.minute = uint16_t(secs % 3600 / 60);
+    out.second = uint16_t(secs % 60);
+    // The epoch was a Sunday.
+    out.dayOfWeek = uint16_t(((days % 7) + 7) % 7);
+    return true;
 }
 
 void EcefToLla(double x, double y, double z, double& latitude, double& longitude, double& height)

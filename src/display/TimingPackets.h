@@ -22,9 +22,11 @@ struct CalendarTime {
 };
 
 // GPS time (seconds of week, week) to the calendar, counted from the GPS
-// epoch 6 January 1980 00:00:00. Valid for every week a 16-bit or 32-bit
-// week number can give.
-void GpsToCalendar(double secondsOfWeek, uint32_t week, CalendarTime& out);
+// epoch 6 January 1980 00:00:00, for any week and any time of week (one
+// beyond the week carries into the next). False, with a zeroed record, when
+// the time of week is not a finite number or the year does not fit the
+// record's 16 bits (weeks beyond about 3.3 million).
+bool GpsToCalendar(double secondsOfWeek, uint32_t week, CalendarTime& out);
 
 // ECEF metres to WGS-84 latitude/longitude (radians) and height (metres).
 void EcefToLla(double x, double y, double z, double& latitude, double& longitude, double& height);
