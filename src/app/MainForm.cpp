@@ -205,7 +205,7 @@ void TForm_Main::FormCreate()
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
     const CommandLine& cmd = m_app.commandLine();
-    m_ini = ReadMainPortIni(m_app.iniPath());
+    m_ini = ReadMainPortIni(m_app.iniReadPath());
     m_iniRead = true;
     m_developer = cmd.developerMode;
     applyDeveloperMode();

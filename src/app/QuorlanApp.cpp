@@ -30,10 +30,12 @@ QuorlanApp::QuorlanApp(AppOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_title("Quorlan Monitor")
 {
     m_iniPath = m_options.iniPath;
+    m_iniReadPath = m_iniPath;
     if (m_iniPath.empty()) {
         const std::string exe = QCoreApplication::applicationFilePath().toStdString();
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         m_iniPath = ResolveIniPath(exe, config.isEmpty() ? std::string() : (config + "/Corvane").toStdString());
+        m_iniReadPath = IniPathToRead(exe, m_iniPath);
     }
     if (m_options.transport) {
         m_transport = m_options.transport;

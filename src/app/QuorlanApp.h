@@ -58,7 +58,9 @@ public:
     TForm_Plots& plotsForm() { return *m_plots; }
 
     const CommandLine& commandLine() const { return m_options.command; }
+    // Where the INI file is written at close, and where it is read at start.
     const std::string& iniPath() const { return m_iniPath; }
+    const std::string& iniReadPath() const { return m_iniReadPath; }
     // The simulator's device, empty without one.
     std::string simulatorDevice() const;
 
@@ -72,6 +74,7 @@ private:
 
     AppOptions m_options;
     std::string m_iniPath;
+    std::string m_iniReadPath;
     QString m_title;
     std::unique_ptr<SerialTransport> m_ownTransport;
     std::unique_ptr<Prompter> m_ownPrompter;

@@ -45,6 +45,14 @@ std::string ResolveIniPath(const std::string& executable, const std::string& con
     return QDir(QString::fromStdString(configFolder)).filePath(file.fileName()).toStdString();
 }
 
+std::string IniPathToRead(const std::string& executable, const std::string& resolved)
+{
+    if (QFileInfo::exists(QString::fromStdString(resolved)))
+        return resolved;
+    const std::string beside = IniPathBesideProgram(executable);
+    return QFileInfo::exists(QString::fromStdString(beside)) ? beside : resolved;
+}
+
 MainPortIni ReadMainPortIni(const std::string& path)
 {
     MainPortIni ini;

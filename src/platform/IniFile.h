@@ -23,6 +23,11 @@ std::string IniPathBesideProgram(const std::string& executable);
 // with the same file name.
 std::string ResolveIniPath(const std::string& executable, const std::string& configFolder);
 
+// The file to read at start when `resolved` (from ResolveIniPath) is the
+// config folder's: that file once it exists, before then the one beside the
+// program, so settings placed there are still read where it cannot be written.
+std::string IniPathToRead(const std::string& executable, const std::string& resolved);
+
 // Reads the section; a missing file or key gives the read default, and a
 // value outside what the port accepts gives the read default too.
 MainPortIni ReadMainPortIni(const std::string& path);

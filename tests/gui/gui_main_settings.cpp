@@ -179,6 +179,20 @@ void MainSettingsTest::iniPathFallsBackWhenNotWritable()
     // sends the file to the config folder under the same name.
     const std::string lost = dir.filePath("gone/quorlanmon").toStdString();
     QCOMPARE(QString::fromStdString(ResolveIniPath(lost, config)), QString::fromStdString(config) + "/quorlanmon.INI");
+
+    // Until the config folder has its own file, start-up reads the one beside
+    // the program; afterwards the config folder's.
+    const std::string inConfig = config + "/quorlanmon.INI";
+    QCOMPARE(IniPathToRead(exe, inConfig), inConfig);   // neither file there
+    MainPortIni shipped;
+    shipped.settings.baudRate = 38400;
+    QVERIFY(WriteMainPortIni(IniPathBesideProgram(exe), shipped));
+    QCOMPARE(IniPathToRead(exe, inConfig), IniPathBesideProgram(exe));
+    QCOMPARE(ReadMainPortIni(IniPathToRead(exe, inConfig)).settings.baudRate, 38400u);
+    QVERIFY(WriteMainPortIni(inConfig, MainPortIni{}));
+    QCOMPARE(IniPathToRead(exe, inConfig), inConfig);
+    // Beside the program, reading and writing are the same file.
+    QCOMPARE(IniPathToRead(exe, IniPathBesideProgram(exe)), IniPathBesideProgram(exe));
 }
 
 QTEST_GUILESS_MAIN(MainSettingsTest)
