@@ -145,7 +145,7 @@ void TForm_Outputs::Button_PPSClick()
     // The offset goes out through single precision: "inf", "nan" or a value
     // beyond its range would reach the receiver as no usable offset at all.
     if (!std::isfinite(float(cfg.offset))) {
-        m_status->setText("Not sent: PPS Offset (sec) is not a finite number");
+        m_status->setText("Not sent: PPS Offset (sec) is too large or not a number");
         return;
     }
     cfg.fallingEdge = !m_rising->isChecked();

@@ -161,7 +161,7 @@ void TForm_RcvrConf::Button_SetRcvrClick()
     for (Box& b : boxes) {
         b.value = ScanFloat(S(b.edit));
         if (!std::isfinite(b.value)) {
-            m_status->setText(Q(Fmt("Not sent: %s is not a finite number", b.label)));
+            m_status->setText(Q(Fmt("Not sent: %s is too large or not a number", b.label)));
             return;
         }
     }

@@ -199,6 +199,12 @@ TEST_P(SetupE2E, TimingOutputs)
     Click(w, "Button_SetQual");
     Check(w, "RadioButton_TimeGPS");
     Click(w, "Button_Timing");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "UTC/GPS timing sent");
+    // An offset beyond single precision never reaches the receiver.
+    Type(w, "Edit_Offset", "1e39");
+    Click(w, "Button_PPS");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: PPS Offset (sec) is too large or not a number");
+    screenshot(w, "outputs-refused");
 
     // Back to the window's own defaults, then ask again.
     Type(w, "Edit_Offset", "0");

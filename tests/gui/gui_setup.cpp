@@ -197,10 +197,10 @@ void GuiSetup::receiverConfigSetWithAndWithoutSelection()
         const char* status;
     };
     const std::vector<Refusal> refusals = {
-        {"Edit_EMask", "inf", "Not sent: Elevation Mask (degrees) is not a finite number"},
-        {"Edit_SMask", "1e39", "Not sent: Signal Level Mask (AMU) is not a finite number"},
-        {"Edit_PMask", "nan", "Not sent: DOP Mask is not a finite number"},
-        {"Edit_PSwitch", "-INF", "Not sent: DOP Switch is not a finite number"},
+        {"Edit_EMask", "inf", "Not sent: Elevation Mask (degrees) is too large or not a number"},
+        {"Edit_SMask", "1e39", "Not sent: Signal Level Mask (AMU) is too large or not a number"},
+        {"Edit_PMask", "nan", "Not sent: DOP Mask is too large or not a number"},
+        {"Edit_PSwitch", "-INF", "Not sent: DOP Switch is too large or not a number"},
     };
     for (const Refusal& r : refusals) {
         const QString before = Text(&form, r.edit);
@@ -334,7 +334,7 @@ void GuiSetup::timingOutputStatus()
         std::vector<Bytes> expected;
         const char* status;
     };
-    const QString noNumber("Not sent: PPS Offset (sec) is not a finite number");
+    const QString noNumber("Not sent: PPS Offset (sec) is too large or not a number");
     const std::vector<Case> cases = {
         {"2.5e-3xyz", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(double(2.5e-3f)), tail})}, "PPS output sent"},
         {"abc", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(0.0), tail})}, "PPS output sent"},
