@@ -26,13 +26,28 @@ QSerialPort::StopBits ToStopBits(uint8_t code)
     }
 }
 
+// The path QSerialPort opens for a name: a bare name such as "ttyUSB0" is
+// looked up in /dev.
+QString SystemLocation(const QString& name)
+{
+#ifdef _WIN32
+    return name;
+#else
+    if (name.startsWith('/') || name.startsWith("./") || name.startsWith("../"))
+        return name;
+    return "/dev/" + name;
+#endif
+}
+
 std::string OpenFailure(const QSerialPort& port, const QString& name)
 {
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
         return "no such port: " + name.toStdString();
     case QSerialPort::PermissionError: {
-        const QFileInfo fi(name);
+        // The same error stands for a device this user may not open and for
+        // one that another program holds; the file's access rights tell which.
+        const QFileInfo fi(SystemLocation(name));
         if (fi.exists() && !(fi.isReadable() && fi.isWritable()))
             return "permission denied: is the user in the dialout group?";
         return "port busy: " + name.toStdString() + " is in use by another program";

@@ -358,6 +358,31 @@ TEST_F(LinkOverPty, DeviceClosedWhileOpenClosesTheChannelAndTellsTheCaller)
     EXPECT_FALSE(why.empty());
     EXPECT_FALSE(link->MainPort.open);
 }
+
+// Each way an open can fail says why, and leaves the channel closed.
+TEST_F(LinkOverPty, OpenFailuresNameTheirCause)
+{
+    const std::string held = sim->devicePath().toStdString();   // this link has it open
+    struct Case { std::string device; std::string reason; };
+    const Case cases[] = {
+        {"/dev/ttyQuorlanNone", "no such port: /dev/ttyQuorlanNone"},
+        {held, "port busy: " + held + " is in use by another program"},
+    };
+    for (const Case& c : cases) {
+        QtSerialTransport other;
+        ZelkLink second(&other);
+        std::string why;
+        EXPECT_EQ(second.OpenMain(0, c.device, PortSettings{}, &why), -1) << c.device;
+        EXPECT_EQ(why, c.reason);
+        EXPECT_FALSE(second.MainPort.open);
+        EXPECT_FALSE(other.isOpen());
+    }
+    // The holder is not disturbed by the refused attempts.
+    EXPECT_TRUE(link->MainPort.open);
+    const uint32_t before = link->state.supplementalCount;
+    ASSERT_TRUE(Spin([&] { return link->state.supplementalCount > before; }));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
