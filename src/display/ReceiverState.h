@@ -66,6 +66,7 @@ struct VelocityFix {
     float east = 0, north = 0, up = 0; // m/s
     float biasRate = 0;
     float timeOfFix = 0;
+    double speed = 0;                  // mph, of the three velocities
 };
 
 struct ReceiverState {

@@ -106,3 +106,17 @@ const char* TemperatureLabel(bool fahrenheit)
 {
     return fahrenheit ? "Temperature (deg F)" : "Temperature (deg C)";
 }
+
+std::string TimeOfFixText(float timeOfFix) { return Fmt("TOF = %0.0f", double(timeOfFix)); }
+
+std::string VelocityText(double value) { return Fmt("%0.2f", value); }
+
+std::string DopText(float dop) { return Fmt("%0.1f", double(dop)); }
+
+std::string SelectionListText(const SatelliteSelection& selection)
+{
+    std::string out;
+    for (int i = 0; i < selection.count && i < kLevelRows; ++i)
+        out += Fmt("%6d", int(selection.sv[i]));
+    return out;
+}

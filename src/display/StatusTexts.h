@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "display/ReceiverState.h"
+
 // A table of names indexed by the wire value.
 struct EnumTable {
     const char* const* names;
@@ -58,3 +60,13 @@ double CelsiusToFahrenheit(float celsius);
 std::string TemperatureText(float celsius, bool fahrenheit);
 // "Temperature (deg C)" / "Temperature (deg F)".
 const char* TemperatureLabel(bool fahrenheit);
+
+// Fix reports shown in the diagnostics window: "TOF = %0.0f" of 0x42's
+// time of fix; "%0.2f" of each 0x56 velocity (m/s) and of the speed (mph).
+std::string TimeOfFixText(float timeOfFix);
+std::string VelocityText(double value);
+
+// Satellite selection shown in the tracking window: a DOP "%0.1f"; the kept
+// satellite numbers one after another, each "%6d".
+std::string DopText(float dop);
+std::string SelectionListText(const SatelliteSelection& selection);

@@ -63,13 +63,20 @@ DecodeStatus DecodePositionFix(const PayloadView& p, PositionFix& out)
 
 DecodeStatus DecodeVelocityFix(const PayloadView& p, VelocityFix& out)
 {
+    // East, north and up are what is used; the bias rate and the time of
+    // fix follow when the packet carries them.
     float* fields[] = {&out.east, &out.north, &out.up, &out.biasRate, &out.timeOfFix};
-    for (int i = 0; i < 5; ++i) {
-        if (!p.has(4 * i, 4))
-            return i >= 3 ? DecodeStatus::Ok : DecodeStatus::Short;
+    int i = 0;
+    for (; i < 5 && p.has(4 * i, 4); ++i)
         *fields[i] = p.single(4 * i);
-    }
-    return DecodeStatus::Ok;
+    out.speed = SpeedMph(out.east, out.north, out.up);
+    return i >= 3 ? DecodeStatus::Ok : DecodeStatus::Short;
+}
+
+double SpeedMph(float east, float north, float up)
+{
+    const double e = east, n = north, u = up;
+    return std::sqrt(e * e + n * n + u * u) * 2.236936;
 }
 
 namespace {

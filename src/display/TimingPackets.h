@@ -15,6 +15,8 @@ DecodeStatus DecodePrimaryTiming(const PayloadView& p, PrimaryTiming& out);
 DecodeStatus DecodeSupplementalTiming(const PayloadView& p, SupplementalTiming& out);
 DecodeStatus DecodePositionFix(const PayloadView& p, PositionFix& out);
 DecodeStatus DecodeVelocityFix(const PayloadView& p, VelocityFix& out);
+// Speed in miles per hour of east, north and up velocities in m/s.
+double SpeedMph(float east, float north, float up);
 
 struct CalendarTime {
     uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0;

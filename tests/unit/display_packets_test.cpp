@@ -193,10 +193,12 @@ TEST(FixReports, PositionAndVelocity)
     EXPECT_EQ(vel.east, 3.0f);
     EXPECT_EQ(vel.north, -4.0f);
     EXPECT_EQ(vel.up, 12.0f);
+    EXPECT_NEAR(vel.speed, 13.0 * 2.236936, 1e-9);
     // The three velocities alone are the whole of what is used.
     p = Singles({1.0f, 1.0f, 1.0f});
     EXPECT_EQ(DecodeVelocityFix(View(p), vel), DecodeStatus::Ok);
     EXPECT_EQ(vel.up, 1.0f);
+    EXPECT_NEAR(vel.speed, std::sqrt(3.0) * 2.236936, 1e-9);
     p = Singles({7.0f, 7.0f});
     EXPECT_EQ(DecodeVelocityFix(View(p), vel), DecodeStatus::Short);
     EXPECT_EQ(vel.up, 1.0f);

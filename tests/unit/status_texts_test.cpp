@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "display/StatusTexts.h"
 
@@ -91,4 +92,28 @@ TEST(StatusTexts, Temperature)
         EXPECT_EQ(TemperatureText(c.c, c.f), c.text) << c.c;
     EXPECT_STREQ(TemperatureLabel(false), "Temperature (deg C)");
     EXPECT_STREQ(TemperatureLabel(true), "Temperature (deg F)");
+}
+
+TEST(StatusTexts, FixesAndSelection)
+{
+    EXPECT_EQ(TimeOfFixText(345600.4f), "TOF = 345600");
+    EXPECT_EQ(TimeOfFixText(0.5f), "TOF = 0");
+    EXPECT_EQ(VelocityText(-0.125), "-0.12");
+    EXPECT_EQ(VelocityText(29.080168), "29.08");
+    EXPECT_EQ(DopText(1.25f), "1.2");
+    EXPECT_EQ(DopText(12.96f), "13.0");
+
+    struct Case { std::vector<int32_t> sv; const char* text; };
+    const Case cases[] = {
+        {{}, ""},
+        {{5, -12, 20}, "     5   -12    20"},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -32}, "     1     2     3     4     5     6     7     8     9    10    11   -32"},
+    };
+    for (const Case& c : cases) {
+        SatelliteSelection sel;
+        for (size_t i = 0; i < c.sv.size(); ++i)
+            sel.sv[i] = c.sv[i];
+        sel.count = int32_t(c.sv.size());
+        EXPECT_EQ(SelectionListText(sel), c.text);
+    }
 }
