@@ -26,6 +26,9 @@ int ComNumberForDeviceName(const std::string& name)
     const std::string p(prefix);
     if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0)
         return 0;
+    // Digits only: "/dev/ttyS 3" or "COM+3" name no port.
+    if (name.find_first_not_of("0123456789", p.size()) != std::string::npos)
+        return 0;
     char* end = nullptr;
     const long n = std::strtol(name.c_str() + p.size(), &end, 10);
     if (*end != '\0' || n + offset < 1 || n + offset > 99)

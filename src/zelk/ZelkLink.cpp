@@ -135,13 +135,13 @@ void ZelkLink::setRx(bool lit)
 
 int ZelkLink::SendPacket(int length, const uint8_t* bytes, PortChannel& channel)
 {
-    if (length < 1 || !bytes)
+    // A frame that does not fit is refused whole rather than cut short.
+    if (length < 1 || !bytes || length > kPacketBufferSize - 3)
         return -1;
     int stuffed = 0;
     for (int i = 0; i < length; ++i)
         stuffed += bytes[i] == kDLE;
     const int size = length + stuffed + 3;
-    // A frame that does not fit is refused whole rather than cut short.
     if (size > kPacketBufferSize)
         return -1;
 

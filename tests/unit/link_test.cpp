@@ -629,3 +629,31 @@ TEST_F(LinkFixture, TimingReportsRunTheirExtraStepsInOrder)
     EXPECT_EQ(steps, (std::vector<std::string>{"decodeAB", "testAB", "decodeAC", "sent 36", "sent 39", "datalog",
                                                "englogs", "testSecond", "testAC"}));
 }
+
+// COM numbers 1...99 and their device names map both ways; anything else
+// after the prefix names no COM number.
+TEST(PortNames, ComNumbersAndDeviceNames)
+{
+    for (int n = 1; n <= 99; ++n)
+        EXPECT_EQ(ComNumberForDeviceName(DeviceNameForComNumber(n)), n) << n;
+    std::string prefix = DeviceNameForComNumber(1);
+    prefix.pop_back();
+    for (const char* tail : {"", " 3", "+3", "-1", "3x", "x3", "0099999999999999999999"})
+        EXPECT_EQ(ComNumberForDeviceName(prefix + tail), 0) << '"' << tail << '"';
+    EXPECT_EQ(ComNumberForDeviceName(DeviceNameForComNumber(100)), 0);
+    EXPECT_EQ(ComNumberForDeviceName("/dev/ttyUSB0"), 0);
+}
+
+// Packets longer than the frame buffer can hold are refused before
+// anything is lit, recorded or written.
+TEST_F(LinkFixture, OverlongPacketIsRefusedWhole)
+{
+    port.written.clear();
+    recorded.clear();
+    std::vector<uint8_t> huge(100000, 0x22);
+    EXPECT_EQ(link->SendMainPacket(int(huge.size()), huge.data()), -1);
+    EXPECT_EQ(link->SendMainPacket(1022, huge.data()), -1);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_FALSE(link->txLit());
+}
