@@ -145,6 +145,6 @@ void TForm_Packets::Button_DatumClick()
 {
     // An index that does not fit in 16 bits would reach the receiver as
     // some other datum: it is not sent, and the window says so.
-    const bool sent = SendDatum(m_link, ScanInt(m_datum->text().toStdString()));
+    const bool sent = SendDatum(m_link, ScanDatumIndex(m_datum->text().toStdString()));
     m_datumStatus->setText(sent ? QString() : QString("Not sent: the index does not fit in 16 bits"));
 }

@@ -450,9 +450,11 @@ void GuiSetup::packetMasksOptionsDatum()
     bench.receive({0x8F, 0x15, 0xFF, 0xFF, 0, 0, 0, 0});
     QCOMPARE(Text(&form, "Edit_Datum"), QString("65535"));
     Click(&form, "Button_Datum");
-    Type(&form, "Edit_Datum", "70000");
-    Click(&form, "Button_Datum");
-    QCOMPARE(Find<QLabel>(&form, "Label_DatumStatus")->text(), QString("Not sent: the index does not fit in 16 bits"));
+    for (const char* tooLarge : {"70000", "4294967308"}) {
+        Type(&form, "Edit_Datum", tooLarge);
+        Click(&form, "Button_Datum");
+        QCOMPARE(Find<QLabel>(&form, "Label_DatumStatus")->text(), QString("Not sent: the index does not fit in 16 bits"));
+    }
     Type(&form, "Edit_Datum", "12");
     Click(&form, "Button_Datum");
     QCOMPARE(Find<QLabel>(&form, "Label_DatumStatus")->text(), QString());

@@ -194,6 +194,35 @@ TEST(SetupBuilders, ReceiverConfigKeepsItsLengthWhateverTheValues)
     EXPECT_EQ(s.port.written.size(), 41u + dles + 3);
 }
 
+TEST(SetupBuilders, DatumIndexFromText)
+{
+    // As "%d" reads it, but a number too large for an int is refused rather
+    // than wrapped into some other datum.
+    struct Case {
+        const char* text;
+        std::vector<Bytes> expected;   // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"12", {{0x8E, 0x15, 0x00, 0x0C}}},
+        {"  +7 wgs", {{0x8E, 0x15, 0x00, 0x07}}},
+        {"65535", {{0x8E, 0x15, 0xFF, 0xFF}}},
+        {"-32768", {{0x8E, 0x15, 0x80, 0x00}}},
+        {"abc", {{0x8E, 0x15, 0x00, 0x00}}},
+        {"", {{0x8E, 0x15, 0x00, 0x00}}},
+        {"65536", {}},
+        {"-32769", {}},
+        {"4294967308", {}},             // 12 once cut to 32 bits
+        {"-4294967295", {}},            // 1 once cut to 32 bits
+        {"99999999999999999999999", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Sent s;
+        EXPECT_EQ(SendDatum(*s.link, ScanDatumIndex(c.text)), !c.expected.empty());
+        EXPECT_EQ(s.packets, c.expected);
+    }
+}
+
 namespace {
 PayloadView View(const Bytes& b) { return PayloadView{b.data(), int(b.size())}; }
 } // namespace
