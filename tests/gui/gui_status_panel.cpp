@@ -492,6 +492,60 @@ private slots:
                 QVERIFY2(l->text() != "?", qPrintable(l->objectName()));
     }
 
+    // The link's watchdogs and silence detection blank exactly the groups
+    // of the reports that stopped.
+    void watchdogsBlankTheirGroups_data()
+    {
+        QTest::addColumn<bool>("sendAB");
+        QTest::addColumn<bool>("sendAC");
+        QTest::addColumn<bool>("send47");
+        QTest::newRow("no 8F-AB") << false << true << true;
+        QTest::newRow("no 8F-AC") << true << false << true;
+        QTest::newRow("no 0x47") << true << true << false;
+        QTest::newRow("silent") << false << false << false;
+    }
+    void watchdogsBlankTheirGroups()
+    {
+        QFETCH(bool, sendAB);
+        QFETCH(bool, sendAC);
+        QFETCH(bool, send47);
+        link->hooks.clearStatus = [this](int group) { ClearTaggedWidgets(panel.get(), group); };
+        Supplemental s;
+        s.minor = 0x0002;
+        const Bytes ab = PrimaryPacket(Primary{}), ac = SupplementalPacket(s), lv = LevelsPacket(1, {{5, 40.0f}});
+        // Ten seconds at the receiver's pace: one report set per second.
+        for (int tick = 0; tick < 100; ++tick) {
+            if (tick % 10 == 0) {
+                if (tick == 0 || sendAB)
+                    port->feed(Frame(ab));
+                if (tick == 0 || sendAC)
+                    port->feed(Frame(ac));
+                if (tick == 0)
+                    port->feed(Frame(SelectionPacket({5})));
+                if (tick == 0 || send47)
+                    port->feed(Frame(lv));
+            }
+            link->Tick();
+        }
+        const bool silent = !sendAB && !sendAC && !send47;
+        auto blank = [&](const char* name) { return text(name) == "?"; };
+        QCOMPARE(blank("Panel_Tow"), !sendAB);
+        QCOMPARE(blank("Panel_Date"), !sendAB);
+        if (silent) {
+            for (const char* name : {"Panel_LatMin", "Panel_AltDM", "Panel_MajAlarm", "Panel_MinAlarm"})
+                QVERIFY2(blank(name), name);
+        }
+        QCOMPARE(blank("Panel_RMode"), !sendAC);
+        QCOMPARE(blank("Panel_LatDec"), !sendAC);
+        QCOMPARE(colour("Shape_MinB1") == Colors::Gray, !sendAC);
+        QCOMPARE(blank("Panel_SV1"), !send47);
+        QCOMPARE(blank("Panel_AMU1"), !send47);
+        // Only silence forgets the selection.
+        QCOMPARE(link->state.selection.count, silent ? 0 : 1);
+        if (send47)
+            QCOMPARE(colour("Panel_SV1"), Colors::Lime);
+    }
+
     // Screenshots for review: QUORLAN_SCREENSHOTS=<dir>.
     void screenshots()
     {
