@@ -357,7 +357,8 @@ void TForm_Main::PopupMenu_ComPortsPopup()
             continue;
         QAction* a = m_comPopup->addAction(portCaption(dev));
         a->setData(QString::fromStdString(dev));
-        a->setCheckable(true);
+        // Only the current port carries a check mark; the others show none.
+        a->setCheckable(current);
         a->setChecked(current);
         connect(a, &QAction::triggered, this, [this, dev] { OpenMainDevice(dev, m_ini.settings); });
     }
