@@ -59,7 +59,8 @@ void ZelkLink::Tick()
 
 void ZelkLink::runWatchdogs()
 {
-    struct { int32_t* counter; int group; } dogs[] = {{&watchdogAB, 1}, {&watchdogAC, 2}, {&watchdog47, 3}};
+    struct { int32_t* counter; int group; } dogs[] = {
+        {&PacketWatchdog.primaryTiming, 1}, {&PacketWatchdog.supplementalTiming, 2}, {&PacketWatchdog.signalLevels, 3}};
     for (auto& d : dogs) {
         if (*d.counter > 0 && --*d.counter == 0)
             ClearStatusDisplay(false, d.group);

@@ -244,13 +244,13 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
     case Route::Count:
         return;
     case Route::PrimaryTiming:
-        watchdogAB = 2;
+        PacketWatchdog.primaryTiming = 2;
         decodeBuiltIn(route, pkt);
         if (hooks.testPrimaryTiming)
             hooks.testPrimaryTiming(pkt);
         return;
     case Route::SupplementalTiming:
-        watchdogAC = 2;
+        PacketWatchdog.supplementalTiming = 2;
         decodeBuiltIn(route, pkt);
         if (!options.pvt)
             RequestSet();
@@ -269,7 +269,7 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
     case Route::SignalLevels:
         if (options.pvt)
             RequestSet();
-        watchdog47 = 2;
+        PacketWatchdog.signalLevels = 2;
         decodeBuiltIn(route, pkt);
         if (options.fastSigLev && hooks.dataLogRecord)
             hooks.dataLogRecord();

@@ -142,9 +142,13 @@ public:
     void AddStateListener(std::function<void(StateEvent)> listener);
 
     int32_t DispatchHoldOff = 0;
-    int32_t watchdog47 = 5;
-    int32_t watchdogAB = 2;
-    int32_t watchdogAC = 2;
+    // Each arrival of the packet sets its counter to 2; the main timer counts
+    // them down every 2 s and blanks the packet's panels when one runs out.
+    struct PacketWatchdogs {
+        int32_t signalLevels = 5;       // 0x47
+        int32_t primaryTiming = 2;      // 8F-AB
+        int32_t supplementalTiming = 2; // 8F-AC
+    } PacketWatchdog;
 
     // --- main timer -------------------------------------------------------
     // One 100 ms tick of the main timer.

@@ -574,30 +574,32 @@ TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
 // also when the report's length is wrong; a held-off packet sets nothing.
 TEST_F(LinkFixture, ArrivalsResetTheirOwnWatchdog)
 {
-    EXPECT_EQ(link->watchdog47, 5);
-    EXPECT_EQ(link->watchdogAB, 2);
-    EXPECT_EQ(link->watchdogAC, 2);
-    struct Case { std::vector<uint8_t> packet; int32_t ZelkLink::*dog; };
+    EXPECT_EQ(link->PacketWatchdog.signalLevels, 5);
+    EXPECT_EQ(link->PacketWatchdog.primaryTiming, 2);
+    EXPECT_EQ(link->PacketWatchdog.supplementalTiming, 2);
+    using W = ZelkLink::PacketWatchdogs;
+    using Dog = int32_t W::*;
+    struct Case { std::vector<uint8_t> packet; Dog dog; };
     auto shortAC = SupplementalTimingPacket();
     shortAC.resize(10);
     const Case cases[] = {
-        {{0x47, 0x00}, &ZelkLink::watchdog47},
-        {PrimaryTimingPacket(3), &ZelkLink::watchdogAB},
-        {{0x8F, 0xAB}, &ZelkLink::watchdogAB},
-        {shortAC, &ZelkLink::watchdogAC},
+        {{0x47, 0x00}, &W::signalLevels},
+        {PrimaryTimingPacket(3), &W::primaryTiming},
+        {{0x8F, 0xAB}, &W::primaryTiming},
+        {shortAC, &W::supplementalTiming},
     };
     for (const Case& c : cases) {
-        link->watchdog47 = link->watchdogAB = link->watchdogAC = 9;
+        link->PacketWatchdog = W{9, 9, 9};
         receive(c.packet);
         PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
-        for (int32_t ZelkLink::*d : {&ZelkLink::watchdog47, &ZelkLink::watchdogAB, &ZelkLink::watchdogAC})
-            EXPECT_EQ(link.get()->*d, d == c.dog ? 2 : 9) << std::hex << int(c.packet[0]);
+        for (Dog d : {&W::signalLevels, &W::primaryTiming, &W::supplementalTiming})
+            EXPECT_EQ(link->PacketWatchdog.*d, d == c.dog ? 2 : 9) << std::hex << int(c.packet[0]);
     }
-    link->watchdog47 = 9;
+    link->PacketWatchdog.signalLevels = 9;
     link->DispatchHoldOff = 4;
     receive({0x47, 0x00});
     PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
-    EXPECT_EQ(link->watchdog47, 9);
+    EXPECT_EQ(link->PacketWatchdog.signalLevels, 9);
 }
 
 // The primary-timing hook runs after the decoder; for 8F-AC the request set,
