@@ -35,8 +35,13 @@ DegreesMinutesText SplitText(double degrees, const char* positive, const char* n
     DegreesMinutesText t;
     t.direction = dm.negative ? negative : positive;
     if (dm.valid) {
-        t.degrees = Fmt("%d", dm.degrees);
         t.minutes = Fmt("%0.6lf", dm.minutes);
+        // Minutes that round up to a whole 60 count as the next degree
+        // ("37 60.000000" would be no angle at all).
+        const bool carry = t.minutes == "60.000000";
+        if (carry)
+            t.minutes = "0.000000";
+        t.degrees = Fmt("%d", int(dm.degrees + (carry ? 1 : 0)));
     } else {
         // "nan", "inf" or the size of an absurd value, never a made-up number.
         t.degrees = Fmt("%g", std::fabs(degrees));

@@ -68,6 +68,10 @@ TEST(StatusTexts, DegreesAndMinutes)
         {0.0, true, "N", "0", "0.000000"},
         {-122.25, false, "W", "122", "15.000000"},
         {179.999999, false, "E", "179", "59.999940"},
+        // Minutes that round to 60 carry into the degrees.
+        {37.99999999999, true, "N", "38", "0.000000"},
+        {-179.9999999999, false, "W", "180", "0.000000"},
+        {37.9999999, true, "N", "37", "59.999994"},
         // Not numbers a degree count can hold: said so, never converted.
         {nan, true, "N", "nan", "-"},
         {-inf, false, "W", "inf", "-"},
