@@ -1,8 +1,7 @@
 #include "logging/DataLogFormat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "display/TimingPackets.h"
 #include "platform/Text.h"
@@ -10,29 +9,56 @@
 namespace {
 constexpr int kMaxPrn = 32;
 
-// printf-style append through a stack buffer: a reused row string grows
-// once and then formats without allocating.
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void Put(std::string& out, const char* format, ...)
+// The cells are formatted with std::to_chars, which writes exactly what
+// printf writes in the C locale ("%u", "%0.3f") without parsing a format
+// per cell and whatever LC_NUMERIC the desktop set: a row of the table
+// always has '.' for its decimal point.
+
+void Unsigned(std::string& out, uint64_t v)
 {
-    char buf[160];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    if (n > 0)
-        out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, size_t(r.ptr - buf));
 }
 
-// ",<value>" with a printf format; NaN and infinity leave the cell empty so
-// that a column stays numeric for a spreadsheet.
-void Number(std::string& out, const char* format, double v)
+void Signed(std::string& out, int64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, size_t(r.ptr - buf));
+}
+
+// "%0<width>u".
+void Padded(std::string& out, uint64_t v, int width)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const int n = int(r.ptr - buf);
+    if (n < width)
+        out.append(size_t(width - n), '0');
+    out.append(buf, size_t(r.ptr - buf));
+}
+
+// "0x%04X" of a 16-bit word.
+void Hex16(std::string& out, uint16_t v)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const char cell[] = {'0', 'x', kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
+    out.append(cell, sizeof cell);
+}
+
+// ",<value>" as "%0.<precision>f" gives it; NaN and infinity leave the cell
+// empty so that a column stays numeric for a spreadsheet. The buffer holds
+// the widest double (309 integer digits) in full.
+void Number(std::string& out, int precision, double v)
 {
     out.push_back(',');
-    if (std::isfinite(v))
-        Put(out, format, v);
+    if (!std::isfinite(v))
+        return;
+    char buf[352];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    if (r.ec == std::errc())
+        out.append(buf, size_t(r.ptr - buf));
 }
 
 void Blank(std::string& out, int n = 1)
@@ -136,45 +162,67 @@ void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverS
             utc = 0;
         CalendarTime cal;
         GpsToCalendar(double(utc % 604800), uint32_t(utc / 604800), cal);
-        Put(out, "%u,%u,%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.week), unsigned(t.timeOfWeek),
-            unsigned(cal.year), unsigned(cal.month), unsigned(cal.day), unsigned(cal.hour), unsigned(cal.minute),
-            unsigned(cal.second));
+        // "%u,%u,%04u-%02u-%02u %02u:%02u:%02u"
+        Unsigned(out, t.week);
+        out.push_back(',');
+        Unsigned(out, t.timeOfWeek);
+        out.push_back(',');
+        Padded(out, cal.year, 4);
+        out.push_back('-');
+        Padded(out, cal.month, 2);
+        out.push_back('-');
+        Padded(out, cal.day, 2);
+        out.push_back(' ');
+        Padded(out, cal.hour, 2);
+        out.push_back(':');
+        Padded(out, cal.minute, 2);
+        out.push_back(':');
+        Padded(out, cal.second, 2);
     } else {
         out += ",,";
     }
-    if (c.has(DataColumn::Modes))
-        Put(out, ",%u,%u,%u,%u,%u,%u", unsigned(s.receiverMode), unsigned(s.discMode), unsigned(s.discActivity),
-            unsigned(s.gpsStatus), unsigned(s.surveyProgress), unsigned(s.holdover));
-    if (c.has(DataColumn::Alarms))
-        Put(out, ",0x%04X,0x%04X", unsigned(s.criticalAlarms), unsigned(s.minorAlarms));
+    if (c.has(DataColumn::Modes)) {
+        for (const uint64_t v : {uint64_t(s.receiverMode), uint64_t(s.discMode), uint64_t(s.discActivity),
+                                 uint64_t(s.gpsStatus), uint64_t(s.surveyProgress), uint64_t(s.holdover)}) {
+            out.push_back(',');
+            Unsigned(out, v);
+        }
+    }
+    if (c.has(DataColumn::Alarms)) {
+        out.push_back(',');
+        Hex16(out, s.criticalAlarms);
+        out.push_back(',');
+        Hex16(out, s.minorAlarms);
+    }
     if (c.has(DataColumn::Bias))
-        Number(out, "%0.3f", double(s.ppsOffset));
+        Number(out, 3, double(s.ppsOffset));
     if (c.has(DataColumn::BiasRate))
-        Number(out, "%0.6f", double(s.clockOffset));
+        Number(out, 6, double(s.clockOffset));
     if (c.has(DataColumn::DacVoltage))
-        Number(out, "%0.6f", double(s.dacVoltage));
+        Number(out, 6, double(s.dacVoltage));
     if (c.has(DataColumn::Temperature))
-        Number(out, "%0.3f", double(s.temperature));
+        Number(out, 3, double(s.temperature));
     if (c.has(DataColumn::Position)) {
-        Number(out, "%0.9f", s.latitude);
-        Number(out, "%0.9f", s.longitude);
-        Number(out, "%0.3f", s.altitude);
+        Number(out, 9, s.latitude);
+        Number(out, 9, s.longitude);
+        Number(out, 3, s.altitude);
     }
     if (c.has(DataColumn::QuantError))
-        Number(out, "%0.2f", double(s.ppsQuantError));
+        Number(out, 2, double(s.ppsQuantError));
     if (c.has(DataColumn::Velocity)) {
         const VelocityFix& v = state.velocityFix;
-        Number(out, "%0.3f", double(v.east));
-        Number(out, "%0.3f", double(v.north));
-        Number(out, "%0.3f", double(v.up));
+        Number(out, 3, double(v.east));
+        Number(out, 3, double(v.north));
+        Number(out, 3, double(v.up));
     }
     if (c.has(DataColumn::SignalLevels)) {
-        Put(out, ",%d", int(state.levels.usedCount));
+        out.push_back(',');
+        Signed(out, state.levels.usedCount);
         // A satellite that is not tracked has an empty cell, not a level of 0.
         for (int prn = 1; prn <= kMaxPrn; ++prn) {
             const float level = state.levels.levelByPrn[prn];
             if (level != 0.0f)
-                Number(out, "%0.1f", double(level));
+                Number(out, 1, double(level));
             else
                 Blank(out);
         }

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,5 +146,130 @@ TEST(DataLogFormat, CsvCellsAndHeaders)
         EXPECT_EQ(row.substr(row.size() - 2), "\r\n");
         const auto commas = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
         EXPECT_EQ(commas(row), commas(DataLogHeader(c))) << mask;
+    }
+}
+
+namespace {
+// The cells of one row after the three time cells, "\r\n" dropped.
+std::vector<std::string> Cells(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::string cell;
+    for (char ch : row.substr(0, row.size() - 2)) {
+        if (ch == ',') {
+            cells.push_back(cell);
+            cell.clear();
+        } else {
+            cell.push_back(ch);
+        }
+    }
+    cells.push_back(cell);
+    return cells;
+}
+
+DataLogColumns Only(std::initializer_list<DataColumn> on)
+{
+    DataLogColumns c;
+    for (int i = 0; i < kDataColumnCount; ++i)
+        c.set(DataColumn(i), false);
+    for (DataColumn d : on)
+        c.set(d, true);
+    return c;
+}
+
+std::string Printf(int precision, double v)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", precision, v);
+    return buf;
+}
+} // namespace
+
+TEST(DataLogFormat, CellsAreWhatPrintfWritesInTheCLocale)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double latitude, longitude, altitude;
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {"plain values", -37.785246622, 145.125354516, 157.549, {"-37.785246622", "145.125354516", "157.549"}},
+        {"an exact tie rounds to even as printf does", 0.0009765625, 0.0029296875, 0.0625,
+         {"0.000976562", "0.002929688", "0.062"}},
+        {"negative values that round to zero keep their sign", -0.0, -4e-10, -0.0004,
+         {"-0.000000000", "-0.000000000", "-0.000"}},
+        {"NaN and infinity leave the cell empty", nan, inf, -inf, {"", "", ""}},
+        {"the widest double is written whole", 0, 0, -1e308, {"0.000000000", "0.000000000", Printf(3, -1e308)}},
+    };
+    ReceiverState state;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.supplemental.latitude = c.latitude;
+        state.supplemental.longitude = c.longitude;
+        state.supplemental.altitude = c.altitude;
+        std::string row;
+        AppendDataLogRow(row, Only({DataColumn::Position}), state);
+        const auto cells = Cells(row);
+        ASSERT_EQ(cells.size(), 6u);
+        EXPECT_EQ(std::vector<std::string>(cells.begin() + 3, cells.end()), c.cells);
+    }
+    EXPECT_EQ(Printf(3, -1e308).size(), 314u);
+
+    // Integers, alarm words and the time cells; a time of week below the
+    // UTC offset belongs to the previous day of the previous week.
+    state = ReceiverState();
+    state.primaryCount = 1;
+    state.primary.week = 2000;
+    state.primary.timeOfWeek = 0;
+    state.primary.utcOffset = 18;
+    state.supplemental.receiverMode = 255;
+    state.supplemental.holdover = 4294967295u;
+    state.supplemental.criticalAlarms = 0xABCD;
+    state.supplemental.minorAlarms = 0x0001;
+    state.levels.usedCount = -1;
+    std::string row;
+    AppendDataLogRow(row, Only({DataColumn::Modes, DataColumn::Alarms}), state);
+    EXPECT_EQ(row, "2000,0,2018-05-05 23:59:42,255,0,0,0,0,4294967295,0xABCD,0x0001\r\n");
+
+    // Every numeric column against printf over values of every size.
+    std::mt19937_64 rng(7);
+    const DataLogColumns all = Only({DataColumn::Bias, DataColumn::BiasRate, DataColumn::DacVoltage,
+                                     DataColumn::Temperature, DataColumn::Position, DataColumn::QuantError,
+                                     DataColumn::Velocity});
+    for (int i = 0; i < 20000; ++i) {
+        auto pick = [&] {
+            const uint64_t bits = rng();
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            // Half of them any bit pattern, half short binary fractions of
+            // about 0.1 to 4096, where ties are common.
+            return (i & 1) ? d : std::ldexp(double(int64_t(bits >> 11) - (int64_t(1) << 52)), -int(40 + (bits & 15)));
+        };
+        SupplementalTiming& s = state.supplemental;
+        s.ppsOffset = float(pick());
+        s.clockOffset = float(pick());
+        s.dacVoltage = float(pick());
+        s.temperature = float(pick());
+        s.latitude = pick();
+        s.longitude = pick();
+        s.altitude = pick();
+        s.ppsQuantError = float(pick());
+        state.velocityFix.east = float(pick());
+        state.velocityFix.north = float(pick());
+        state.velocityFix.up = float(pick());
+        const std::pair<int, double> expected[] = {
+            {3, s.ppsOffset}, {6, s.clockOffset}, {6, s.dacVoltage}, {3, s.temperature},
+            {9, s.latitude}, {9, s.longitude}, {3, s.altitude}, {2, s.ppsQuantError},
+            {3, state.velocityFix.east}, {3, state.velocityFix.north}, {3, state.velocityFix.up}};
+        row.clear();
+        AppendDataLogRow(row, all, state);
+        const auto cells = Cells(row);
+        ASSERT_EQ(cells.size(), 3u + std::size(expected));
+        for (size_t k = 0; k < std::size(expected); ++k) {
+            const auto [precision, v] = expected[k];
+            ASSERT_EQ(cells[3 + k], std::isfinite(v) ? Printf(precision, v) : "") << "column " << k;
+        }
     }
 }
