@@ -142,6 +142,9 @@ void QtSerialTransport::close()
     if (m_serial) {
         m_serial->disconnect(this);
         if (m_serial->isOpen()) {
+            // Leave the line idle and both queues empty for the next user.
+            m_serial->clearError();
+            m_serial->setBreakEnabled(false);
             m_serial->clear(QSerialPort::AllDirections);
             m_serial->close();
         }
