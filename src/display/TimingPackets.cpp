@@ -112,7 +112,9 @@ bool GpsToCalendar(double secondsOfWeek, uint32_t week, CalendarTime& out)
     // 32-bit count would wrap in 2116 and a table would end. A time of week
     // outside 0...604799 carries into the neighbouring weeks; fractions of a
     // second count toward the earlier second.
+    const uint16_t milliseconds = out.milliseconds;  // not this function's to set
     out = CalendarTime{};
+    out.milliseconds = milliseconds;
     if (!std::isfinite(secondsOfWeek) || std::fabs(secondsOfWeek) > 1e17)
         return false;
     const int64_t total = int64_t(week) * 604800 + int64_t(std::floor(secondsOfWeek));

@@ -25,7 +25,8 @@ struct CalendarTime {
 
 // GPS time (seconds of week, week) to the calendar, counted from the GPS
 // epoch 6 January 1980 00:00:00, for any week and any time of week (one
-// beyond the week carries into the next). False, with a zeroed record, when
+// beyond the week carries into the next); the milliseconds are left as they
+// are. False, with the other fields zeroed, when
 // the time of week is not a finite number or the year does not fit the
 // record's 16 bits (weeks beyond about 3.3 million).
 bool GpsToCalendar(double secondsOfWeek, uint32_t week, CalendarTime& out);

@@ -75,7 +75,9 @@ TEST(GpsToCalendar, EveryWeekAndTimeOfWeek)
     };
     for (const Case& c : cases) {
         CalendarTime cal;
+        cal.milliseconds = 250;
         ASSERT_TRUE(GpsToCalendar(c.sow, c.week, cal)) << c.week << " " << c.sow;
+        EXPECT_EQ(cal.milliseconds, 250);
         EXPECT_EQ(cal.year, c.year) << c.week << " " << c.sow;
         EXPECT_EQ(cal.month, c.month) << c.week << " " << c.sow;
         EXPECT_EQ(cal.day, c.day) << c.week << " " << c.sow;
