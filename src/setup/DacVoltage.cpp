@@ -53,7 +53,11 @@ TForm_DacVoltage::TForm_DacVoltage(ZelkLink& link, bool developerMode, QWidget* 
     auto* top = new QHBoxLayout;
     top->addWidget(group);
     top->addLayout(buttons);
-    finish(top);
+    m_status = MakeStatusLine(this);
+    auto* all = new QVBoxLayout;
+    all->addLayout(top);
+    all->addWidget(m_status);
+    finish(all);
 
     connect(set, &QPushButton::clicked, this, &TForm_DacVoltage::Button_SetVoltageClick);
     connect(disable, &QPushButton::clicked, this, &TForm_DacVoltage::Button_DisableDiscClick);
@@ -73,10 +77,11 @@ void TForm_DacVoltage::RadioButtonClick()
 void TForm_DacVoltage::Button_SetVoltageClick()
 {
     const std::string text = m_dac->text().toStdString();
-    if (m_volts->isChecked())
-        SendDacVoltage(m_link, ScanFloat(text));
-    else
+    m_status->clear();
+    if (!m_volts->isChecked())
         SendDacValue(m_link, m_hex->isChecked() ? ScanHex(text) : ScanULong(text));
+    else if (!SendDacVoltage(m_link, ScanFloat(text)))
+        m_status->setText("Not sent: the voltage is not a finite number");
 }
 
 void TForm_DacVoltage::Button_DisableDiscClick() { SendDiscCommand(m_link, DiscCommand::Disable); }

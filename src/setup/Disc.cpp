@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -28,6 +30,7 @@ struct GroupBuilder {
     {
         auto* l = new QLabel(label);
         QLineEdit* e = MakeEdit(name, "?", 100);
+        e->setProperty("caption", QString(label));
         grid->addWidget(l, row, 0);
         grid->addWidget(e, row++, 1);
         if (labelOut)
@@ -79,7 +82,8 @@ TForm_Disc::TForm_Disc(ZelkLink& link, bool developerMode, QWidget* parent)
     grid->addWidget(tune.group, 0, 1);
     grid->addWidget(rec.group, 1, 0);
     grid->addWidget(dac.group, 1, 1);
-    finishWithClose({grid});
+    m_status = MakeStatusLine(this);
+    finishWithClose({grid, m_status});
 
     connect(setDyn, &QPushButton::clicked, this, &TForm_Disc::Button_DynamicsClick);
     connect(setTune, &QPushButton::clicked, this, &TForm_Disc::Button_TuningClick);
@@ -135,13 +139,29 @@ void TForm_Disc::showParams(const DiscParams& d)
     }
 }
 
+bool TForm_Disc::read(uint8_t format, std::initializer_list<QLineEdit*> boxes, DiscParams& d)
+{
+    d.format = format;
+    int i = 0;
+    for (QLineEdit* e : boxes) {
+        d.values[i] = ScanFloat(e->text().toStdString());
+        // "inf", "nan" or a number beyond single precision is no parameter
+        // the receiver can use: the box is named and nothing goes out.
+        if (!std::isfinite(d.values[i])) {
+            m_status->setText("Not sent: " + e->property("caption").toString() + " is not a finite number");
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
 void TForm_Disc::send(uint8_t format, std::initializer_list<QLineEdit*> boxes)
 {
     DiscParams d;
-    d.format = format;
-    int i = 0;
-    for (QLineEdit* e : boxes)
-        d.values[i++] = ScanFloat(e->text().toStdString());
+    if (!read(format, boxes, d))
+        return;
+    m_status->clear();
     SendDiscParams(m_link, d);
 }
 
@@ -151,7 +171,15 @@ void TForm_Disc::Button_RecoveryClick() { send(kDiscRecovery, {m_jamThresh, m_ma
 
 void TForm_Disc::Button_VoltageClick()
 {
-    send(kDiscInitialDac, {m_dacInit});
+    // Both packets are read before either goes out, so that a bad limit does
+    // not leave the initial voltage set alone.
+    DiscParams init, limits;
+    if (!read(kDiscInitialDac, {m_dacInit}, init))
+        return;
+    if (m_developer && !read(kDiscDacLimits, {m_dacMin, m_dacMax}, limits))
+        return;
+    m_status->clear();
+    SendDiscParams(m_link, init);
     if (m_developer)
-        send(kDiscDacLimits, {m_dacMin, m_dacMax});
+        SendDiscParams(m_link, limits);
 }

@@ -27,6 +27,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Reads the boxes of a format; false, with the box named in the status
+    // line, when one is not a finite number.
+    bool read(uint8_t format, std::initializer_list<QLineEdit*> boxes, DiscParams& d);
     void send(uint8_t format, std::initializer_list<QLineEdit*> boxes);
 
     ZelkLink& m_link;
@@ -36,4 +39,5 @@ private:
     QLineEdit *m_jamThresh, *m_maxFreq;
     QLineEdit *m_dacInit, *m_dacMin, *m_dacMax;
     QLabel *m_dacMinLabel, *m_dacMaxLabel;
+    QLabel* m_status;
 };

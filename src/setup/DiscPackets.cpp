@@ -1,5 +1,7 @@
 #include "setup/DiscPackets.h"
 
+#include <cmath>
+
 #include "zelk/ZelkLink.h"
 
 void SendDiscCommand(ZelkLink& link, DiscCommand code) { link.SendShortPacket(0x8E, 0xA3, uint8_t(code)); }
@@ -15,6 +17,9 @@ int BuildDiscParams(const DiscParams& d, std::array<uint8_t, kDiscParamsMaxLengt
     const int n = DiscValueCount(d.format);
     if (n == 0)
         return 0;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(d.values[i]))
+            return 0;
     out.fill(0);
     out[0] = 0x8E;
     out[1] = 0xA8;
@@ -24,11 +29,14 @@ int BuildDiscParams(const DiscParams& d, std::array<uint8_t, kDiscParamsMaxLengt
     return 3 + 4 * n;
 }
 
-void SendDiscParams(ZelkLink& link, const DiscParams& d)
+bool SendDiscParams(ZelkLink& link, const DiscParams& d)
 {
     std::array<uint8_t, kDiscParamsMaxLength> pkt;
-    if (const int n = BuildDiscParams(d, pkt))
-        link.SendMainPacket(n, pkt.data());
+    const int n = BuildDiscParams(d, pkt);
+    if (n == 0)
+        return false;
+    link.SendMainPacket(n, pkt.data());
+    return true;
 }
 
 void RequestDiscParams(ZelkLink& link, uint8_t format) { link.SendShortPacket(0x8E, 0xA8, format); }
@@ -69,11 +77,14 @@ void BuildDacValue(uint32_t value, std::array<uint8_t, kDacLength>& out)
     PutU32(value, &out[3]);
 }
 
-void SendDacVoltage(ZelkLink& link, float volts)
+bool SendDacVoltage(ZelkLink& link, float volts)
 {
+    if (!std::isfinite(volts))
+        return false;
     std::array<uint8_t, kDacLength> pkt;
     BuildDacVoltage(volts, pkt);
     link.SendMainPacket(kDacLength, pkt.data());
+    return true;
 }
 
 void SendDacValue(ZelkLink& link, uint32_t value)

@@ -38,9 +38,11 @@ struct DiscParams {
 
 constexpr int kDiscParamsMaxLength = 15;   // format 1, identifier included
 
-// Writes 8E-A8 for the record's format; returns the length (0 for an unknown format).
+// Writes 8E-A8 for the record's format; returns the length, or 0 for an
+// unknown format or a value of the format that is not a finite number.
 int BuildDiscParams(const DiscParams& d, std::array<uint8_t, kDiscParamsMaxLength>& out);
-void SendDiscParams(ZelkLink& link, const DiscParams& d);
+// False when nothing was built (see BuildDiscParams).
+bool SendDiscParams(ZelkLink& link, const DiscParams& d);
 void RequestDiscParams(ZelkLink& link, uint8_t format);
 // Requests formats 0, 1, 2, 3, 4 in that order.
 void RequestDiscParams(ZelkLink& link);
@@ -51,5 +53,6 @@ bool DecodeDiscParams(const PayloadView& p, DiscParams& out);
 constexpr int kDacLength = 7;
 void BuildDacVoltage(float volts, std::array<uint8_t, kDacLength>& out);
 void BuildDacValue(uint32_t value, std::array<uint8_t, kDacLength>& out);
-void SendDacVoltage(ZelkLink& link, float volts);
+// "inf" or "nan" volts is no voltage: nothing is sent and the result is false.
+bool SendDacVoltage(ZelkLink& link, float volts);
 void SendDacValue(ZelkLink& link, uint32_t value);

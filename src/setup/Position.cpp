@@ -50,7 +50,8 @@ TForm_Position::TForm_Position(ZelkLink& link, bool developerMode, QWidget* pare
     QPushButton* del = MakeButton("Button_DelPos", "Delete  Pos");
     SetHint(save, "Packet 8E-A6");
     SetHint(del, "Packet 8E-A6");
-    finishWithClose({group}, {save, del});
+    m_status = MakeStatusLine(this);
+    finishWithClose({group, m_status}, {save, del});
 
     connect(set, &QPushButton::clicked, this, &TForm_Position::Button_PositionClick);
     connect(save, &QPushButton::clicked, this, &TForm_Position::Button_SavePosClick);
@@ -65,6 +66,19 @@ void TForm_Position::Button_PositionClick()
     pos.longitude = Radians(ScanDouble(m_lon->text().toStdString()));
     pos.altitude = ScanDouble(m_alt->text().toStdString());
     pos.doublePrecision = m_double->isChecked();
+    // "inf", "nan" or, in single precision, a value beyond its range is no
+    // place at all: the box is named and nothing goes out.
+    const struct {
+        double value;
+        const char* label;
+    } boxes[] = {{pos.latitude, "Latitude"}, {pos.longitude, "Longitude"}, {pos.altitude, "Altitude"}};
+    for (const auto& b : boxes) {
+        if (!PositionValueFinite(b.value, pos.doublePrecision)) {
+            m_status->setText(QString::fromStdString(Fmt("Not sent: %s is not a finite number", b.label)));
+            return;
+        }
+    }
+    m_status->clear();
     SendAccuratePosition(m_link, m_link.MainPort, pos);
 }
 

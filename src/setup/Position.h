@@ -5,6 +5,7 @@
 #include "setup/SurveyPositionPackets.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class ZelkLink;
 
@@ -26,4 +27,5 @@ private:
     ZelkLink& m_link;
     QLineEdit *m_lat, *m_lon, *m_alt;
     QCheckBox* m_double;
+    QLabel* m_status;
 };

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +112,18 @@ QPushButton* MakeCloseButton(QDialog* dialog)
     QPushButton* b = MakeButton("Button_Close", "Close");
     QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::close);
     return b;
+}
+
+QLabel* MakeStatusLine(const QWidget* fontSource)
+{
+    auto* l = new QLabel;
+    l->setObjectName("Label_Status");
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    l->setFixedHeight(fontSource->fontMetrics().lineSpacing() + 8);
+    return l;
 }
 
 QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons)

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QObject;
 class QGroupBox;
+class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,9 @@ QCheckBox* MakeCheck(const QString& objectName, const QString& caption, bool che
 QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QString& hint = QString());
 // The common Close button (Button_Close) wired to close the dialog.
 QPushButton* MakeCloseButton(QDialog* dialog);
+// A one-line sunken status line (Label_Status) that takes the width it is
+// given, so that its text never resizes the window.
+QLabel* MakeStatusLine(const QWidget* fontSource);
 // A group box holding two or three exclusive radio buttons in a column.
 QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons);
 } // namespace setupui

@@ -1,5 +1,8 @@
 #include "setup/SurveyPositionPackets.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "zelk/ZelkLink.h"
 
 void BuildSurveyParams(const SurveyParams& s, std::array<uint8_t, kSurveyParamsLength>& out)
@@ -34,8 +37,16 @@ bool DecodeSurveyParams(const PayloadView& p, SurveyParams& out)
 
 void SendPositionCommand(ZelkLink& link, uint8_t command) { link.SendShortPacket(0x8E, 0xA6, command); }
 
+bool PositionValueFinite(double value, bool doublePrecision)
+{
+    return std::isfinite(value) && (doublePrecision || std::fabs(value) <= double(FLT_MAX));
+}
+
 int BuildAccuratePosition(const AccuratePosition& pos, std::array<uint8_t, kAccuratePositionDoubleLength>& out)
 {
+    for (double v : {pos.latitude, pos.longitude, pos.altitude})
+        if (!PositionValueFinite(v, pos.doublePrecision))
+            return 0;
     out.fill(0);
     out[0] = 0x32;
     if (pos.doublePrecision) {
@@ -50,11 +61,13 @@ int BuildAccuratePosition(const AccuratePosition& pos, std::array<uint8_t, kAccu
     return kAccuratePositionSingleLength;
 }
 
-void SendAccuratePosition(ZelkLink& link, PortChannel& channel, const AccuratePosition& pos)
+bool SendAccuratePosition(ZelkLink& link, PortChannel& channel, const AccuratePosition& pos)
 {
-    if (!channel.open)
-        return;
     std::array<uint8_t, kAccuratePositionDoubleLength> pkt;
     const int n = BuildAccuratePosition(pos, pkt);
-    link.SendPacket(n, pkt.data(), channel);
+    if (n == 0)
+        return false;
+    if (channel.open)
+        link.SendPacket(n, pkt.data(), channel);
+    return true;
 }

@@ -41,8 +41,13 @@ struct AccuratePosition {
 constexpr int kAccuratePositionDoubleLength = 25;   // identifier included
 constexpr int kAccuratePositionSingleLength = 13;
 
-// Writes the packet in the form chosen; returns its length.
+// Whether a value stays a finite number in the form chosen (a double beyond
+// single precision does not in the 13-byte form).
+bool PositionValueFinite(double value, bool doublePrecision);
+// Writes the packet in the form chosen; returns its length, or 0 when a value
+// is not a finite number (no receiver can use such a position).
 int BuildAccuratePosition(const AccuratePosition& pos, std::array<uint8_t, kAccuratePositionDoubleLength>& out);
 // Sends 0x32 on `channel` (the MainPort, or a port of the indoor clock tool);
-// a closed channel sends nothing.
-void SendAccuratePosition(ZelkLink& link, PortChannel& channel, const AccuratePosition& pos);
+// a closed channel or a position that is not finite sends nothing. False
+// when nothing was built.
+bool SendAccuratePosition(ZelkLink& link, PortChannel& channel, const AccuratePosition& pos);

@@ -115,6 +115,7 @@ private slots:
     void packetMasksOptionsDatum();
     void maskOneBoxesOnlyInDeveloperMode();
     void discReportsAndButtons();
+    void discRefusesValuesThatAreNoNumber();
     void discDacLimitsInDeveloperMode();
     void controlVoltage();
     void menuActionsRequestThenShow();
@@ -418,6 +419,31 @@ void GuiSetup::surveyAndPosition()
     QCOMPARE(sent[1], Cat({{0x32}, Single(0.7853981633974483f), Single(-1.5707963267948966f), Single(100.0f)}));
     QCOMPARE(sent[2], (Bytes{0x8E, 0xA6, 1}));
     QCOMPARE(sent[3], (Bytes{0x8E, 0xA6, 2}));
+
+    // A box that is no finite number in the form chosen stops the send and is named.
+    QLabel* status = Find<QLabel>(&position, "Label_Status");
+    struct Refusal {
+        const char* edit;
+        const char* text;
+        bool doublePrecision;
+        const char* status;   // nullptr: sent
+    };
+    const std::vector<Refusal> refusals = {
+        {"Edit_LatDec", "inf", true, "Not sent: Latitude is not a finite number"},
+        {"Edit_LonDec", "-nan", true, "Not sent: Longitude is not a finite number"},
+        {"Edit_Alt", "1e39", false, "Not sent: Altitude is not a finite number"},
+        {"Edit_Alt", "1e39", true, nullptr},
+    };
+    for (const Refusal& r : refusals) {
+        Type(&position, "Edit_LatDec", "45");
+        Type(&position, "Edit_LonDec", "-90");
+        Type(&position, "Edit_Alt", "100");
+        Type(&position, r.edit, r.text);
+        Find<QCheckBox>(&position, "CheckBox_DblPrec")->setChecked(r.doublePrecision);
+        Click(&position, "Button_Position");
+        QCOMPARE(status->text(), r.status ? QString(r.status) : QString());
+        QCOMPARE(bench.sent().size(), size_t(r.status ? 0 : 1));
+    }
 }
 
 void GuiSetup::packetMasksOptionsDatum()
@@ -518,6 +544,44 @@ void GuiSetup::discReportsAndButtons()
                            }));
 }
 
+void GuiSetup::discRefusesValuesThatAreNoNumber()
+{
+    for (bool developer : {false, true}) {
+        Bench bench;
+        TForm_Disc form(*bench.link, developer);
+        form.show();
+        QLabel* status = Find<QLabel>(&form, "Label_Status");
+        for (const char* name : {"Edit_TimeConst", "Edit_Damping", "Edit_Gain", "Edit_MinVolt", "Edit_MaxVolt",
+                                 "Edit_JamThresh", "Edit_MaxFreq", "Edit_DACInit", "Edit_DACMin", "Edit_DACMax"})
+            Type(&form, name, "1");
+        struct Case {
+            const char* edit;
+            const char* text;
+            const char* button;
+            const char* status;
+        };
+        const std::vector<Case> cases = {
+            {"Edit_Damping", "inf", "Button_Dynamics", "Not sent: Damping is not a finite number"},
+            {"Edit_Gain", "nan", "Button_Tuning", "Not sent: Ko (Hz/V) is not a finite number"},
+            {"Edit_MaxFreq", "1e39", "Button_Recovery", "Not sent: Max Freq Offset (ppb) is not a finite number"},
+            {"Edit_DACInit", "-INF", "Button_Voltage", "Not sent: DAC Voltage (V) is not a finite number"},
+        };
+        for (const Case& c : cases) {
+            Type(&form, c.edit, c.text);
+            Click(&form, c.button);
+            QCOMPARE(status->text(), QString(c.status));
+            QVERIFY2(bench.sent().empty(), c.edit);
+            Type(&form, c.edit, "1");
+        }
+        // A bad DAC limit stops the initial voltage too, in developer mode;
+        // outside it the limits are not read.
+        Type(&form, "Edit_DACMax", "inf");
+        Click(&form, "Button_Voltage");
+        QCOMPARE(status->text(), developer ? QString("Not sent: DAC Max (V) is not a finite number") : QString());
+        QCOMPARE(bench.sent().size(), size_t(developer ? 0 : 1));
+    }
+}
+
 void GuiSetup::discDacLimitsInDeveloperMode()
 {
     for (bool developer : {false, true}) {
@@ -586,6 +650,17 @@ void GuiSetup::controlVoltage()
     QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA0, 0, 0xBF, 0x00, 0, 0}}));
     QCOMPARE(edit->selectedText(), QString("-0.5"));
     QCOMPARE(returned.count(), 0);
+
+    // A voltage that is no finite number is not sent; a raw value has no such limit.
+    QLabel* status = Find<QLabel>(&form, "Label_Status");
+    edit->setText("inf");
+    Click(&form, "Button_SetVoltage");
+    QCOMPARE(status->text(), QString("Not sent: the voltage is not a finite number"));
+    QVERIFY(bench.sent().empty());
+    QTest::mouseClick(Find<QRadioButton>(&form, "RadioButton_Hex"), Qt::LeftButton);
+    Click(&form, "Button_SetVoltage");
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA0, 1, 0, 0, 0, 0}}));
 
     Click(&form, "Button_DisableDisc");
     Click(&form, "Button_EnableDisc");

@@ -121,6 +121,21 @@ TEST(SetupBuilders, ExactBytes)
         {"accurate position, single precision, 13 bytes",
          [&](ZelkLink& l) { SendAccuratePosition(l, l.MainPort, AccuratePosition{lat45, lonM90, 100.0, false}); },
          {Cat({{0x32}, Single(float(lat45)), Single(float(lonM90)), Single(100.0f)})}},
+        {"accurate position: a latitude that is no number sends nothing",
+         [&](ZelkLink& l) {
+             EXPECT_FALSE(SendAccuratePosition(l, l.MainPort, AccuratePosition{std::nan(""), lonM90, 100.0, true}));
+         },
+         {}},
+        {"accurate position: an altitude beyond single precision sends nothing in the 13-byte form",
+         [&](ZelkLink& l) {
+             EXPECT_FALSE(SendAccuratePosition(l, l.MainPort, AccuratePosition{lat45, lonM90, 1e39, false}));
+         },
+         {}},
+        {"accurate position: the same altitude goes out in the 25-byte form",
+         [&](ZelkLink& l) {
+             EXPECT_TRUE(SendAccuratePosition(l, l.MainPort, AccuratePosition{lat45, lonM90, 1e39, true}));
+         },
+         {Cat({{0x32}, Double(lat45), Double(lonM90), Double(1e39)})}},
         {"accurate position on a closed channel sends nothing",
          [&](ZelkLink& l) {
              PortChannel other;
@@ -155,6 +170,13 @@ TEST(SetupBuilders, ExactBytes)
         {"DAC limits, 11 bytes", [](ZelkLink& l) { SendDiscParams(l, DiscParams{4, {0.0f, 5.0f, 0}}); },
          {Cat({{0x8E, 0xA8, 4}, Single(0.0f), Single(5.0f)})}},
         {"unknown format sends nothing", [](ZelkLink& l) { SendDiscParams(l, DiscParams{5, {1, 2, 3}}); }, {}},
+        {"loop dynamics with an infinite damping sends nothing",
+         [](ZelkLink& l) { EXPECT_FALSE(SendDiscParams(l, DiscParams{0, {100.0f, INFINITY, 0}})); }, {}},
+        {"initial DAC: the values the format does not carry are not looked at",
+         [](ZelkLink& l) { EXPECT_TRUE(SendDiscParams(l, DiscParams{3, {2.5f, NAN, INFINITY}})); },
+         {Cat({{0x8E, 0xA8, 3}, Single(2.5f)})}},
+        {"DAC by voltage that is no number sends nothing",
+         [](ZelkLink& l) { EXPECT_FALSE(SendDacVoltage(l, NAN)); }, {}},
         {"DAC by voltage 1.5", [](ZelkLink& l) { SendDacVoltage(l, 1.5f); }, {{0x8E, 0xA0, 0, 0x3F, 0xC0, 0, 0}}},
         {"DAC by value 0xFFFFF", [](ZelkLink& l) { SendDacValue(l, 0xFFFFF); },
          {{0x8E, 0xA0, 1, 0x00, 0x0F, 0xFF, 0xFF}}},
