@@ -305,6 +305,25 @@ void TForm_Logging::Button_StartStopReaderClick()
     if (path.empty())
         return;
     Panel_ZelkLogFile->setText(Q(path));
+
+    // The replay writes its table to the data-log file last chosen, else
+    // beside the log. That file is emptied first, so it must not be the log
+    // being replayed, and a table already in it is replaced only when the
+    // user agrees (it may hold readings that no replay gives back).
+    std::string dataPath = Panel_DataLogFile->text().toStdString();
+    if (dataPath.empty())
+        dataPath = ReplayDataLogPath(path);
+    std::error_code ec;
+    if (std::filesystem::equivalent(LogPath(path), LogPath(dataPath), ec)) {
+        showZelkError(QString("The data log of the replay would replace the ZELK log %1 itself.").arg(Q(path)));
+        return;
+    }
+    const auto existing = std::filesystem::file_size(LogPath(dataPath), ec);
+    if (!ec && existing > 0 &&
+        !m_prompter.confirm("Data Log", "The data log " + dataPath + " already exists. Replace it with the "
+                                        "table of the replay?"))
+        return;
+
     std::string why;
     if (!m_reader.open(path, &why)) {
         showZelkError(QString("Cannot open the ZELK log file (%1).").arg(Q(why)));
@@ -318,10 +337,6 @@ void TForm_Logging::Button_StartStopReaderClick()
     if (m_host.setMainTimerEnabled)
         m_host.setMainTimerEnabled(false);
     m_link.OpenMainForReplay();
-
-    std::string dataPath = Panel_DataLogFile->text().toStdString();
-    if (dataPath.empty())
-        dataPath = ReplayDataLogPath(path);
     m_dataLogStartedByReader = startDataLog(dataPath);
     UpdateLogIndicators();
     Timer_Diag->start();
@@ -358,6 +373,9 @@ void TForm_Logging::stopReader()
     if (m_host.reopenMainPort)
         m_host.reopenMainPort();
     Button_StartStopReader->setText("Start Reader");
+    // The panel named the replayed file; a packet log that runs on names its own again.
+    if (m_packetLog.running())
+        Panel_ZelkLogFile->setText(Q(m_packetLog.path()));
     UpdateLogIndicators();
 }
 

@@ -198,6 +198,88 @@ private slots:
         QCOMPARE(LineCount(tmp.filePath("data.csv")), 2);
     }
 
+    void readerReplacesAnExistingTableOnlyWhenTheUserAgrees()
+    {
+        QTemporaryDir tmp;
+        Rig r;
+        const QString data = tmp.filePath("live.csv");
+        r.prompter.fileAnswer = data.toStdString();
+        r.click("Button_StartStopData");
+        r.port.feed(Second(5));
+        r.link.Tick();
+        r.click("Button_StartStopData");
+        const Bytes live = ReadAll(data);
+        QCOMPARE(LineCount(data), 2);
+
+        const QString log = tmp.filePath("day.zlk");
+        Bytes bytes;
+        for (uint32_t s = 0; s < 3; ++s) {
+            const Bytes sec = Second(2000 + s);
+            bytes.insert(bytes.end(), sec.begin(), sec.end());
+        }
+        WriteAll(log, bytes);
+        r.prompter.fileAnswer = log.toStdString();
+        r.prompter.confirmAnswer = false;
+        r.calls.clear();
+        r.click("Button_StartStopReader");
+        QCOMPARE(r.prompter.confirms, 1);
+        QVERIFY(QString::fromStdString(r.prompter.lastText).contains(data));
+        QVERIFY(!r.form->readerRunning());
+        QVERIFY(r.calls.isEmpty()); // the port stays as it was
+        QVERIFY(r.link.MainPort.transport != nullptr);
+        QCOMPARE(ReadAll(data), live);
+
+        r.prompter.confirmAnswer = true;
+        r.click("Button_StartStopReader");
+        QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
+        QCOMPARE(LineCount(data), 4);
+        QCOMPARE(r.calls.last(), QString("zelk 0 data 0"));
+    }
+
+    void readerNeverWritesItsTableOverTheLogItReplays()
+    {
+        QTemporaryDir tmp;
+        Rig r;
+        // A log named like a table: beside it is itself.
+        const QString log = tmp.filePath("day.csv");
+        const Bytes bytes = Second(77);
+        WriteAll(log, bytes);
+        r.prompter.fileAnswer = log.toStdString();
+        r.click("Button_StartStopReader");
+        QVERIFY(!r.form->readerRunning());
+        QVERIFY(r.get<QLabel>("Label_ZelkLogError")->isVisible());
+        QVERIFY(r.text("Label_ZelkLogError").contains("would replace the ZELK log"));
+        QCOMPARE(r.prompter.confirms, 0);
+        QCOMPARE(ReadAll(log), bytes);
+        QVERIFY(r.calls.isEmpty());
+    }
+
+    void packetLogKeepsItsFileAcrossAReplay()
+    {
+        QTemporaryDir tmp;
+        Rig r;
+        const QString live = tmp.filePath("live.zlk");
+        r.prompter.fileAnswer = live.toStdString();
+        r.click("Button_StartStopLog");
+        const QString log = tmp.filePath("old.zlk");
+        const Bytes old = Second(300);
+        WriteAll(log, old);
+        r.prompter.fileAnswer = log.toStdString();
+        r.click("Button_StartStopReader");
+        QCOMPARE(r.text("Panel_ZelkLogFile"), log);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
+        QCOMPARE(r.text("Panel_ZelkLogFile"), live);
+
+        // The replay was not logged; what the port reads afterwards is,
+        // into the live log and never into the replayed one.
+        QVERIFY(ReadAll(live).empty());
+        const Bytes sec = Second(301);
+        r.port.feed(sec);
+        r.link.Tick();
+        QCOMPARE(ReadAll(live), sec);
+        QCOMPARE(ReadAll(log), old);
+    }
+
     void developerModeAndOptions()
     {
         Rig plain(false);
