@@ -13,6 +13,7 @@ bool Pty::open(std::string* error)
 
 int64_t Pty::read(uint8_t*, int64_t) { return -1; }
 int64_t Pty::write(const uint8_t*, int64_t) { return -1; }
+bool Pty::lineState(PtyLineState&) const { return false; }
 void Pty::close() {}
 
 #else
@@ -97,6 +98,25 @@ int64_t Pty::write(const uint8_t* bytes, int64_t count)
         break;   // full (EAGAIN) or gone: the rest is dropped
     }
     return done;
+}
+
+bool Pty::lineState(PtyLineState& out) const
+{
+    termios tio;
+    if (m_slave < 0 || tcgetattr(m_slave, &tio) != 0)
+        return false;
+    struct { speed_t code; uint32_t rate; } const rates[] = {
+        {B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
+        {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+    out.baudRate = 0;
+    const speed_t speed = cfgetospeed(&tio);
+    for (const auto& r : rates)
+        if (r.code == speed)
+            out.baudRate = r.rate;
+    out.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    out.hardwareFlow = (tio.c_cflag & CRTSCTS) != 0;
+    out.softwareFlow = (tio.c_iflag & (IXON | IXOFF)) != 0;
+    return true;
 }
 
 void Pty::close()

@@ -4,6 +4,16 @@
 #include <cstdint>
 #include <string>
 
+// The line as the client set it on the slave side. A pseudo-terminal keeps
+// eight data bits without parity whatever the client asks for, so only
+// what it does keep is reported.
+struct PtyLineState {
+    uint32_t baudRate = 0;     // 0 when the rate is not one of the common ones
+    int stopBits = 1;          // 1 or 2
+    bool hardwareFlow = false; // RTS/CTS
+    bool softwareFlow = false; // XON/XOFF in either direction
+};
+
 class Pty {
 public:
     Pty() = default;
@@ -25,6 +35,9 @@ public:
     // Bytes to the client; returns the count taken. What does not fit is
     // dropped, as a receiver's output would be.
     int64_t write(const uint8_t* bytes, int64_t count);
+
+    // Reads the line settings of the slave; false when closed.
+    bool lineState(PtyLineState& out) const;
 
     // Closes both ends: every client is hung up and sees the device go away.
     void close();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Pty.h"
 #include "platform/QtSerialTransport.h"
 #include "setup/DiscPackets.h"
 #include "setup/PacketMaskPackets.h"
@@ -383,6 +384,57 @@ TEST_F(LinkOverPty, OpenFailuresNameTheirCause)
     ASSERT_TRUE(Spin([&] { return link->state.supplementalCount > before; }));
 }
 
+
+// The line as the channel sets it, read back on a pseudo-terminal of our
+// own: rate and stop bits from the settings (a pseudo-terminal keeps 8N
+// whatever it is asked, and the open succeeds all the same), no flow
+// control either way; bytes that waited in the queue before the open are
+// dropped.
+TEST(SerialLine, OpenSetsTheLineAndEmptiesTheQueues)
+{
+    struct Case { uint32_t baud; uint8_t bits, parity, stop; int stopBits; };
+    const Case cases[] = {
+        {9600, 8, 0, 0, 1},
+        {19200, 7, 2, 0, 1},
+        {115200, 8, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        std::string why;
+        ASSERT_TRUE(pty.open(&why)) << why;
+        const uint8_t stale[] = {0x10, 0x47, 0x00, 0x10, 0x03};
+        ASSERT_EQ(pty.write(stale, sizeof stale), int64_t(sizeof stale));
+
+        QtSerialTransport transport;
+        ZelkLink link(&transport);
+        PortSettings s;
+        s.baudRate = c.baud;
+        s.dataBits = c.bits;
+        s.parity = c.parity;
+        s.stopBits = c.stop;
+        ASSERT_EQ(link.OpenMain(0, pty.slavePath(), s, &why), 0) << why;
+        PtyLineState line;
+        ASSERT_TRUE(pty.lineState(line));
+        EXPECT_EQ(line.baudRate, c.baud);
+        EXPECT_EQ(line.stopBits, c.stopBits);
+        EXPECT_FALSE(line.hardwareFlow);
+        EXPECT_FALSE(line.softwareFlow);
+
+        std::vector<int> ids;
+        link.hooks.recordRawPacket = [&](PortChannel&, int id, int, const uint8_t*, int dir) {
+            if (dir == 1)
+                ids.push_back(id);
+        };
+        const uint8_t fresh[] = {0x10, 0x6D, 0x04, 0x10, 0x03};
+        ASSERT_EQ(pty.write(fresh, sizeof fresh), int64_t(sizeof fresh));
+        ASSERT_TRUE(Spin([&] {
+            PollPort(link.MainPort, [&](PortChannel& ch) { link.DispatchMainPacket(ch); });
+            return !ids.empty();
+        }));
+        EXPECT_EQ(ids, std::vector<int>{0x6D}) << c.baud;
+        link.CloseMain();
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
