@@ -630,6 +630,18 @@ TEST_F(LinkFixture, TimingReportsRunTheirExtraStepsInOrder)
     PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
     EXPECT_EQ(steps, (std::vector<std::string>{"decodeAB", "testAB", "decodeAC", "sent 36", "sent 39", "datalog",
                                                "englogs", "testSecond", "testAC"}));
+
+    // Paced by the signal levels: the request set before their decoder, the
+    // data-log record after it; the 8F-AC then runs neither.
+    steps.clear();
+    link->options.pvt = true;
+    link->options.fastSigLev = true;
+    link->options.trackingVisible = true;   // the set's one request when paced so: 0x3C
+    link->SetRoute(Route::SignalLevels, [&](const ZelkPacket&) { steps.push_back("decode47"); });
+    receive({0x47, 0x00});
+    receive(SupplementalTimingPacket());
+    PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+    EXPECT_EQ(steps, (std::vector<std::string>{"sent 60", "decode47", "datalog", "decodeAC", "testSecond", "testAC"}));
 }
 
 // COM numbers 1...99 and their device names map both ways; anything else
