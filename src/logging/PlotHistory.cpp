@@ -1,11 +1,12 @@
 #include "logging/PlotHistory.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
-#include "platform/Text.h"
 
 float SampleValue(const PlotSample& s, PlotQuantity q)
 {
@@ -156,8 +157,17 @@ size_t PlotHistory::exportCsv(std::ostream& os, int64_t t0, int64_t t1) const
         if (s.timeMs < t0 || s.timeMs > t1)
             continue;
         FormatUtcMs(s.timeMs, when, sizeof when);
-        os << when << ',' << Fmt("%.7g,%.7g,%.7g,%.7g", double(s.pps), double(s.freq), double(s.dac), double(s.temp))
-           << "\r\n";
+        // "%.7g" of each value as the C locale writes it: the decimal
+        // point stays '.' whatever LC_NUMERIC the desktop set.
+        std::string row = when;
+        for (const float v : {s.pps, s.freq, s.dac, s.temp}) {
+            char cell[32];
+            const auto r = std::to_chars(cell, cell + sizeof cell, double(v), std::chars_format::general, 7);
+            row.push_back(',');
+            row.append(cell, size_t(r.ptr - cell));
+        }
+        row += "\r\n";
+        os << row;
         ++rows;
     }
     return rows;

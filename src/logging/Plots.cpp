@@ -17,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "logging/LogFiles.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
@@ -435,7 +436,7 @@ void TForm_Plots::Button_ExportClick()
     const std::string path = m_prompter.chooseFile(req);
     if (path.empty())
         return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(LogPath(path), std::ios::binary | std::ios::trunc);
     size_t rows = 0;
     if (out)
         rows = m_history.exportCsv(out, m_viewStart, shownEnd());

@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "logging/DataLogFormat.h"
+#include "logging/PlotHistory.h"
 #include "logging/RawPacketText.h"
 
 namespace {
@@ -272,4 +275,39 @@ TEST(DataLogFormat, CellsAreWhatPrintfWritesInTheCLocale)
             ASSERT_EQ(cells[3 + k], std::isfinite(v) ? Printf(precision, v) : "") << "column " << k;
         }
     }
+}
+
+// The desktop's locale reaches the C library (the GUI applies it at start);
+// with a decimal comma the tables must still have their '.' and their commas
+// between cells only.
+TEST(DataLogFormat, TablesIgnoreTheDesktopsDecimalComma)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "de_DE"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    }
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5") << comma;
+
+    ReceiverState state;
+    state.supplemental.ppsOffset = 1.5f;
+    state.supplemental.temperature = -40.25f;
+    std::string row;
+    AppendDataLogRow(row, Only({DataColumn::Bias, DataColumn::Temperature}), state);
+
+    PlotHistory h(2);
+    h.push({1798603200000, 1.5f, 0.25f, 2.5f, -40.25f});
+    std::ostringstream csv;
+    h.exportCsv(csv, 0, 1798603300000);
+    std::setlocale(LC_NUMERIC, before.c_str());
+
+    EXPECT_EQ(row, ",,,1.500,-40.250\r\n");
+    EXPECT_NE(csv.str().find("2026-12-30 04:00:00.000,1.5,0.25,2.5,-40.25\r\n"), std::string::npos) << csv.str();
 }
