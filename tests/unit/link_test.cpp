@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,23 @@
 #include "zelk/Catalogue.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
+
+namespace {
+// Counts the allocations made while `counting` is set.
+bool counting = false;
+size_t allocations = 0;
+} // namespace
+
+void* operator new(size_t n)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 struct LinkFixture : ::testing::Test {
@@ -670,4 +689,40 @@ TEST_F(LinkFixture, OverlongPacketIsRefusedWhole)
     EXPECT_TRUE(port.written.empty());
     EXPECT_TRUE(recorded.empty());
     EXPECT_FALSE(link->txLit());
+}
+
+// Draining and dispatching allocate nothing, whatever the packets: every
+// buffer is part of the channel and the link.
+TEST_F(LinkFixture, ReceivePathAllocatesNothing)
+{
+    link->options.autoPoll = false;
+    link->hooks.recordRawPacket = [](PortChannel&, int, int, const uint8_t*, int) {};
+    int decoded = 0;
+    link->SetRoute(Route::ReceiverConfig, [&](const ZelkPacket&) { ++decoded; });
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 50; ++i) {
+        for (const auto& p : {PrimaryTimingPacket(uint32_t(i)), SupplementalTimingPacket(),
+                              std::vector<uint8_t>{0x47, 0x01, 0x05, 0x10, 0x41, 0x20, 0x00},
+                              std::vector<uint8_t>{0x6D, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
+                              std::vector<uint8_t>{0x42, 1, 2}, std::vector<uint8_t>{0xBB, 0},
+                              std::vector<uint8_t>{0x8F, 0xAA}, std::vector<uint8_t>{0x8E}}) {
+            const auto f = Frame(p);
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+    }
+    stream.insert(stream.end(), 3000, 0x22);   // an overlong frame
+    port.feed(stream);
+    port.feed({0x10, 0xBB, 0x00});             // cut across two drains
+    allocations = 0;
+    counting = true;
+    PollPort(link->MainPort, [this](PortChannel& ch) { link->DispatchMainPacket(ch); }, &link->observers);
+    counting = false;
+    port.feed({0x10, 0x03});
+    counting = true;
+    PollPort(link->MainPort, [this](PortChannel& ch) { link->DispatchMainPacket(ch); }, &link->observers);
+    counting = false;
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(link->state.primaryCount, 50u);
+    EXPECT_EQ(link->state.supplementalCount, 50u);
+    EXPECT_EQ(decoded, 51);
 }
