@@ -54,6 +54,9 @@ std::string OpenFailure(const QSerialPort& port, const QString& name)
     }
     case QSerialPort::OpenError:
         return "port already open";
+    case QSerialPort::UnsupportedOperationError:
+        // A device or file that takes no line settings, /dev/null for one.
+        return "not a serial port: " + name.toStdString();
     default:
         return port.errorString().toStdString();
     }

@@ -368,6 +368,7 @@ TEST_F(LinkOverPty, OpenFailuresNameTheirCause)
     const Case cases[] = {
         {"/dev/ttyQuorlanNone", "no such port: /dev/ttyQuorlanNone"},
         {held, "port busy: " + held + " is in use by another program"},
+        {"/dev/null", "not a serial port: /dev/null"},
     };
     for (const Case& c : cases) {
         QtSerialTransport other;
