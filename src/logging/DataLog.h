@@ -14,9 +14,15 @@
 
 class DataLogWriter {
 public:
+    DataLogWriter() = default;
+    DataLogWriter(const DataLogWriter&) = delete;
+    DataLogWriter& operator=(const DataLogWriter&) = delete;
+    // A log still running gets its header, so the file is a table either way.
+    ~DataLogWriter() { stop(); }
+
     // Creates the file empty (an existing one is replaced) for the chosen
-    // columns; the header comes with the first record, or at stop. A file that cannot be created leaves the log off and
-    // says why in `error`.
+    // columns; the header comes with the first record, or at stop. A file
+    // that cannot be created leaves the log off and says why in `error`.
     bool start(const std::string& path, const DataLogColumns& columns, std::string* error = nullptr);
     void stop();
     bool running() const { return m_running; }

@@ -79,8 +79,10 @@ TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, LoggingHost hos
 
 TForm_Logging::~TForm_Logging()
 {
-    if (m_reader.running())
-        stopReader();
+    // At exit a replay just ends: its table is closed, but no port is
+    // reopened and no timer restarted for a program that is going away.
+    m_reader.close();
+    m_dataLog.stop();
     m_link.observers.packetLog = nullptr;
     m_link.hooks.dataLogRecord = nullptr;
 }

@@ -477,3 +477,16 @@ TEST(DataLog, HeaderCaptionsFollowTheFirstRecord)
     EXPECT_EQ(Lines(tmp.file("b.csv")), (std::vector<std::string>{"GPS Week,TOW (s),UTC,Bias (ns)", ",,,", ",,,2.000"}));
     EXPECT_EQ(data.rows(), 2u);
 }
+
+TEST(DataLog, ALogStillRunningAtExitIsATable)
+{
+    TempDir tmp;
+    DataLogColumns chosen;
+    for (int i = 0; i < kDataColumnCount; ++i)
+        chosen.set(DataColumn(i), false);
+    {
+        DataLogWriter data;
+        ASSERT_TRUE(data.start(tmp.file("exit.csv"), chosen));
+    }
+    EXPECT_EQ(Lines(tmp.file("exit.csv")), (std::vector<std::string>{"GPS Week,TOW (s),UTC"}));
+}
