@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "display/TimingPackets.h"
 #include "platform/Text.h"
@@ -47,6 +48,56 @@ void Hex16(std::string& out, uint16_t v)
     out.append(cell, sizeof cell);
 }
 
+constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "%0.<precision>f" of a double below 2^52 in magnitude, by exact integer
+// arithmetic: v = m * 2^-s, so v * 10^p = m * 10^p / 2^s with the remainder
+// deciding the rounding, half to even as printf rounds. m < 2^53 and
+// 10^p < 2^30 keep the product within 128 bits. False when the rounded
+// value does not fit 64 bits (the caller then formats the general way).
+#if defined(__SIZEOF_INT128__)
+bool FixedSmall(std::string& out, int precision, double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7FF);
+    const uint64_t frac = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t m = biased ? frac | (uint64_t(1) << 52) : frac;
+    const int s = 1075 - (biased ? biased : 1);   // v = m * 2^-s
+    if (s <= 0)
+        return false;
+    uint64_t q = 0;
+    if (s < 84) {
+        // Below 2^-84 the product m * 10^p (< 2^83) is under half a unit.
+        using U128 = unsigned __int128;
+        const U128 prod = U128(m) * kPow10[precision];
+        const U128 whole = prod >> s;
+        if (whole >> 64)
+            return false;
+        q = uint64_t(whole);
+        const U128 rest = prod & ((U128(1) << s) - 1);
+        const U128 half = U128(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1)))
+            ++q;
+    }
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, q);
+    int n = int(r.ptr - digits);
+    if (bits >> 63)
+        out.push_back('-');
+    // At least one digit before the point: 0.001 is "1" padded to "0001".
+    if (n <= precision) {
+        out.append(size_t(precision + 1 - n), '0');
+        out.append(digits, size_t(n));
+    } else {
+        out.append(digits, size_t(n));
+    }
+    if (precision > 0)
+        out.insert(out.end() - precision, '.');
+    return true;
+}
+#endif
+
 // ",<value>" as "%0.<precision>f" gives it; NaN and infinity leave the cell
 // empty so that a column stays numeric for a spreadsheet. The buffer holds
 // the widest double (309 integer digits) in full.
@@ -55,6 +106,10 @@ void Number(std::string& out, int precision, double v)
     out.push_back(',');
     if (!std::isfinite(v))
         return;
+#if defined(__SIZEOF_INT128__)
+    if (precision >= 0 && precision <= 9 && FixedSmall(out, precision, v))
+        return;
+#endif
     char buf[352];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
     if (r.ec == std::errc())

@@ -241,14 +241,19 @@ TEST(DataLogFormat, CellsAreWhatPrintfWritesInTheCLocale)
     const DataLogColumns all = Only({DataColumn::Bias, DataColumn::BiasRate, DataColumn::DacVoltage,
                                      DataColumn::Temperature, DataColumn::Position, DataColumn::QuantError,
                                      DataColumn::Velocity});
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         auto pick = [&] {
             const uint64_t bits = rng();
             double d;
             std::memcpy(&d, &bits, sizeof d);
-            // Half of them any bit pattern, half short binary fractions of
-            // about 0.1 to 4096, where ties are common.
-            return (i & 1) ? d : std::ldexp(double(int64_t(bits >> 11) - (int64_t(1) << 52)), -int(40 + (bits & 15)));
+            // Any bit pattern; short binary fractions of about 0.1 to 4096,
+            // where ties are common; magnitudes from 2^-80 to 2^53, across
+            // the point where a value times 10^9 no longer fits 64 bits.
+            switch (rng() % 3) {
+            case 0: return d;
+            case 1: return std::ldexp(double(int64_t(bits >> 11) - (int64_t(1) << 52)), -int(40 + (bits & 15)));
+            default: return std::ldexp(double(int64_t(bits >> 11) - (int64_t(1) << 52)), -int(bits % 81));
+            }
         };
         SupplementalTiming& s = state.supplemental;
         s.ppsOffset = float(pick());
