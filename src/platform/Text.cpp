@@ -1,6 +1,9 @@
 #include "platform/Text.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -59,8 +62,13 @@ uint32_t ScanHex(const std::string& text)
 
 bool ScanIntStrict(const std::string& text, int32_t& value)
 {
-    int v = 0;
-    if (std::sscanf(text.c_str(), "%d", &v) != 1)
+    // strtoll reads what "%d" reads (blanks, sign, digits); a number beyond
+    // 32 bits is refused rather than wrapped into some other value.
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
         return false;
     value = int32_t(v);
     return true;

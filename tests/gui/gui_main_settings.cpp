@@ -137,6 +137,14 @@ void MainSettingsTest::iniMissingAndBadValues()
     QCOMPARE(int(bad.settings.stopBits), 0);
     QCOMPARE(int(bad.settings.outProtocol), 2);
     QCOMPARE(bad.portNum, 0);
+
+    // A number beyond 32 bits is nonsense too, not the valid value it wraps to.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[ComPort]\nBaudRate=4294986496\nDataBits=4294967303\n");
+    f.close();
+    const MainPortIni wide = ReadMainPortIni(path.toStdString());
+    QCOMPARE(wide.settings.baudRate, 9600u);
+    QCOMPARE(int(wide.settings.dataBits), 8);
 }
 
 void MainSettingsTest::iniStartDevice_data()
