@@ -433,6 +433,9 @@ void TForm_Logging::Button_StartStopDataClick()
 {
     if (m_dataLog.running()) {
         stopDataLog();
+        // Stopped by hand: a data log started later is the user's, and the
+        // end of a replay leaves it running.
+        m_dataLogStartedByReader = false;
     } else {
         const std::string path = m_prompter.chooseFile(DataLogDialog());
         if (path.empty())

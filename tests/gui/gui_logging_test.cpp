@@ -280,6 +280,26 @@ private slots:
         QCOMPARE(ReadAll(log), old);
     }
 
+    void replayEndsOnlyTheDataLogItStarted()
+    {
+        QTemporaryDir tmp;
+        Rig r;
+        const QString log = tmp.filePath("day.zlk");
+        WriteAll(log, Second(40));
+        r.prompter.fileAnswer = log.toStdString();
+        r.click("Button_StartStopReader");
+        QVERIFY(r.form->readerRunning());
+        // The replay's table stopped by hand and a table of the user's started.
+        r.click("Button_StartStopData");
+        QVERIFY(!r.form->dataLogRunning());
+        r.prompter.fileAnswer = tmp.filePath("mine.csv").toStdString();
+        r.click("Button_StartStopData");
+        QVERIFY(r.form->dataLogRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
+        QVERIFY(r.form->dataLogRunning());
+        QCOMPARE(r.calls.last(), QString("zelk 0 data 1"));
+    }
+
     void developerModeAndOptions()
     {
         Rig plain(false);
