@@ -8,6 +8,8 @@
 #include "app/MainForm.h"
 #include "app/QuorlanApp.h"
 #include "platform/Prompter.h"
+#include "setup/DiscPackets.h"
+#include "setup/SurveyPositionPackets.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
 
@@ -180,11 +182,9 @@ void TForm_Main::builtInHandlers()
             link.ClearStatusDisplay(true, 10);
         };
     };
-    // 0x8E-A6 command 0 restarts the self-survey; 0x8E-A3 carries a
-    // disciplining command code. Both are three-byte packets.
-    auto disc = [&link](uint8_t code) { return [&link, code] { link.SendShortPacket(0x8E, 0xA3, code); }; };
+    auto disc = [&link](DiscCommand code) { return [&link, code] { SendDiscCommand(link, code); }; };
     m_builtIn = {
-        {"MenuItem_RestartSurveyClick", [&link] { link.SendShortPacket(0x8E, 0xA6, 0x00); }},
+        {"MenuItem_RestartSurveyClick", [&link] { RestartSelfSurvey(link); }},
         {"MenuItem_HotResetClick", [&link] {
              SendHotReset(link);
              link.ClearStatusDisplay(true, 10);
@@ -195,12 +195,12 @@ void TForm_Main::builtInHandlers()
         {"MenuItem_SaveConfigClick", [&link] { SendSaveConfiguration(link); }},
         {"MenuItem_AutoPollClick", [this] { MenuItem_AutoPollClick(); }},
         {"MenuItem_AboutClick", [this] { MenuItem_AboutClick(); }},
-        {"MenuItem_EnableDiscClick", disc(5)},
-        {"MenuItem_DisabelDiscClick", disc(4)},
-        {"MenuItem_PlacePPSClick", disc(0)},
-        {"MenuItem_RecoveryClick", disc(1)},
-        {"MenuItem_EnterHOClick", disc(2)},
-        {"MenuItem_LeaveHOClick", disc(3)},
+        {"MenuItem_EnableDiscClick", disc(DiscCommand::Enable)},
+        {"MenuItem_DisabelDiscClick", disc(DiscCommand::Disable)},
+        {"MenuItem_PlacePPSClick", disc(DiscCommand::PlacePps)},
+        {"MenuItem_RecoveryClick", disc(DiscCommand::EnterRecovery)},
+        {"MenuItem_EnterHOClick", disc(DiscCommand::EnterHoldover)},
+        {"MenuItem_LeaveHOClick", disc(DiscCommand::LeaveHoldover)},
     };
     for (const auto& [name, fn] : m_builtIn)
         for (QAction* a : menuItems(name))

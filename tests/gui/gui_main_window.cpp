@@ -370,6 +370,8 @@ void MainWindowTest::resetsSendAndHoldOff_data()
     QTest::newRow("disable disciplining") << "MenuItem_DisabelDiscClick" << bytes({0x8E, 0xA3, 0x04}) << false;
     QTest::newRow("place PPS") << "MenuItem_PlacePPSClick" << bytes({0x8E, 0xA3, 0x00}) << false;
     QTest::newRow("leave holdover") << "MenuItem_LeaveHOClick" << bytes({0x8E, 0xA3, 0x03}) << false;
+    QTest::newRow("enter recovery") << "MenuItem_RecoveryClick" << bytes({0x8E, 0xA3, 0x01}) << false;
+    QTest::newRow("enter holdover") << "MenuItem_EnterHOClick" << bytes({0x8E, 0xA3, 0x02}) << false;
     // A 0x10 in a request is doubled on the wire.
     QTest::newRow("UTC info request") << "MenuItem_UTCInfoClick" << bytes({0x38, 0x01, 0x05, 0x00}) << false;
     QTest::newRow("diagnostics request") << "MenuItem_DiagClick" << bytes({0x8E, 0xAF, 0x00, 0x01}) << false;
