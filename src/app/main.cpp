@@ -1,6 +1,7 @@
 // Program start: parse the command line, build the application, show the
 // main window and run the event loop.
 #include <QApplication>
+#include <clocale>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -134,6 +135,9 @@ int main(int argc, char** argv)
     }
 
     MonitorApplication app(argc, argv);
+    // Qt takes the desktop's locale for the C library too; the receiver's
+    // numbers are read and shown with '.' decimals whatever it says.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("QuorlanMon");
     QApplication::setOrganizationName("Corvane");
     // Qt has taken its own options (-platform, -display...) out by now.
