@@ -33,6 +33,12 @@ void PlotHistory::push(const PlotSample& sample)
     }
 }
 
+void PlotHistory::shiftTimes(int64_t deltaMs)
+{
+    for (size_t i = 0; i < m_size; ++i)
+        m_ring[(m_head + i) % m_ring.size()].timeMs += deltaMs;
+}
+
 void PlotHistory::clear()
 {
     m_head = 0;
@@ -190,15 +196,17 @@ bool PrimaryTimingUtcMs(const PrimaryTiming& p, int64_t& ms)
     return true;
 }
 
-void PlotSampleClock::primaryTiming(const PrimaryTiming& primary, int64_t wallMs)
+int64_t PlotSampleClock::primaryTiming(const PrimaryTiming& primary, int64_t wallMs)
 {
     int64_t ms;
     if (!PrimaryTimingUtcMs(primary, ms))
-        return;
+        return 0;
+    const int64_t step = m_have ? 0 : ms - wallMs;
     m_have = true;
     m_fresh = true;
     m_gpsMs = ms;
     m_wallAtGps = wallMs;
+    return step;
 }
 
 int64_t PlotSampleClock::sampleTime(int64_t wallMs)

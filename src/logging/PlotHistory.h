@@ -49,6 +49,9 @@ public:
     // Adds a sample; when full, the oldest one is overwritten.
     void push(const PlotSample& sample);
     void clear();
+    // Moves every sample held by `deltaMs` (samples timed by the PC clock
+    // put on the receiver's time once it is known).
+    void shiftTimes(int64_t deltaMs);
 
     size_t size() const { return m_size; }
     size_t capacity() const { return m_ring.size(); }
@@ -97,7 +100,11 @@ bool PrimaryTimingUtcMs(const PrimaryTiming& primary, int64_t& ms);
 // before any good 8F-AB, by the wall clock itself.
 class PlotSampleClock {
 public:
-    void primaryTiming(const PrimaryTiming& primary, int64_t wallMs);
+    // Takes the time of an 8F-AB. Returns the step from the wall clock to the
+    // receiver's time when this is the first good one (the samples timed by
+    // the wall clock so far move by it, so one history has one time base),
+    // else 0.
+    int64_t primaryTiming(const PrimaryTiming& primary, int64_t wallMs);
     int64_t sampleTime(int64_t wallMs);
     void reset() { *this = PlotSampleClock(); }
 

@@ -222,7 +222,10 @@ void TForm_Plots::onStateEvent(StateEvent e)
 {
     const int64_t wall = m_wallClock();
     if (e == StateEvent::PrimaryTiming) {
-        m_sampleClock.primaryTiming(m_link.state.primary, wall);
+        if (const int64_t step = m_sampleClock.primaryTiming(m_link.state.primary, wall)) {
+            m_history.shiftTimes(step);
+            m_dirty = true;
+        }
         return;
     }
     if (e != StateEvent::SupplementalTiming)

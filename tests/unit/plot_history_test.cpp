@@ -215,8 +215,9 @@ TEST(PlotTime, SampleClockPrefersAFresh8FABThenCarriesItForward)
     p.week = 2048;
     p.utcOffset = 18;
     p.timingFlags = 0x01;
-    clock.primaryTiming(p, 10'000);
     const int64_t gps = (1554595200LL - 18) * 1000;
+    // The first good time: what the wall clock timed moves onto the receiver's time.
+    EXPECT_EQ(clock.primaryTiming(p, 10'000), gps - 10'000);
     EXPECT_EQ(clock.sampleTime(10'040), gps);           // fresh: exactly the receiver's second
     EXPECT_EQ(clock.sampleTime(11'040), gps + 1040);    // none since: carried by the wall clock
     EXPECT_EQ(clock.sampleTime(9'000), gps);            // a wall clock stepped back adds nothing
@@ -227,6 +228,6 @@ TEST(PlotTime, SampleClockPrefersAFresh8FABThenCarriesItForward)
     EXPECT_EQ(clock.sampleTime(12'040), gps + 2040);
 
     p.timeOfWeek = 5;
-    clock.primaryTiming(p, 13'000);
+    EXPECT_EQ(clock.primaryTiming(p, 13'000), 0);      // later ones move nothing
     EXPECT_EQ(clock.sampleTime(13'010), gps + 5000);
 }
