@@ -8,6 +8,7 @@
 
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
+#include "app/Widgets.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -133,15 +134,6 @@ bool QuorlanApp::start(std::string* error)
     return true;
 }
 
-namespace {
-void Present(QWidget* w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-} // namespace
-
 void QuorlanApp::createWindows()
 {
     TForm_Main* main = m_main.get();
@@ -179,9 +171,9 @@ void QuorlanApp::createWindows()
     QWidget* logging = m_logging.get();
     QWidget* raw = m_rawPkts.get();
     QWidget* plots = m_plots.get();
-    main->setMenuHandler("MenuItem_LoggingClick", [logging] { Present(logging); });
-    main->setMenuHandler("MenuItem_RawPacketsClick", [raw] { Present(raw); });
-    main->setMenuHandler("MenuItem_PlotsClick", [plots] { Present(plots); });
+    main->setMenuHandler("MenuItem_LoggingClick", [logging] { PresentWindow(logging); });
+    main->setMenuHandler("MenuItem_RawPacketsClick", [raw] { PresentWindow(raw); });
+    main->setMenuHandler("MenuItem_PlotsClick", [plots] { PresentWindow(plots); });
 
     auto captions = [this](bool freq) {
         m_logging->setUnitKindCaptions(freq);

@@ -124,3 +124,10 @@ void AppendToMemo(QPlainTextEdit* memo, const QString& text)
     c.insertText(text);
     memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
 }
+
+void PresentWindow(QWidget* w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}

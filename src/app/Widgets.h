@@ -66,6 +66,9 @@ int Tag(const QWidget* w);
 // (or any positive tag when group is 10) get "?" on white, shapes turn grey.
 void ClearTaggedWidgets(QWidget* root, int group);
 
+// Shows a window, or brings it to the front when it is already shown.
+void PresentWindow(QWidget* w);
+
 // A read-only memo that keeps at most `maxLines` lines.
 QPlainTextEdit* MakeMemo(const QString& objectName, QWidget* parent, int maxLines = 300);
 // Appends text at the end of the memo, without adding a line break of its own.

@@ -69,15 +69,8 @@ TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent
     groups->addWidget(qual);
     groups->addWidget(timing);
 
-    m_status = new QLabel;
-    m_status->setObjectName("Label_Status");
-    m_status->setFrameShape(QFrame::StyledPanel);
-    m_status->setFrameShadow(QFrame::Sunken);
-    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_status = MakeStatusLine(this);
     finishWithClose({groups, m_status});
-    // As wide as the groups and one line high: its text never resizes the window.
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_status->setFixedHeight(fontMetrics().lineSpacing() + 8);
 
     connect(setPps, &QPushButton::clicked, this, &TForm_Outputs::Button_PPSClick);
     connect(setQual, &QPushButton::clicked, this, &TForm_Outputs::Button_SetQualClick);

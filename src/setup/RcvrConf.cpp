@@ -90,18 +90,9 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
     setRcvr->setFixedWidth(buttonWidth);
     setSv->setFixedWidth(buttonWidth);
 
-    m_status = new QLabel;
-    m_status->setObjectName("Label_Status");
-    m_status->setWordWrap(true);
-    m_status->setFrameShape(QFrame::StyledPanel);
-    m_status->setFrameShadow(QFrame::Sunken);
-    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
+    // Two lines: the refusals of a list name their fields.
+    m_status = MakeStatusLine(this, 2);
     finishWithClose({group, svGroup, m_status});
-    // The status line takes the width the groups give it and two lines of
-    // height: its text never changes the window's size.
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_status->setFixedHeight(2 * fontMetrics().lineSpacing() + 8);
 
     connect(setRcvr, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetRcvrClick);
     connect(setSv, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetSVClick);

@@ -1,8 +1,5 @@
 #include "setup/ReceiverConfigPackets.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -86,11 +83,8 @@ bool SendSingleSatellite(ZelkLink& link, int prn)
 
 bool ParseSingleSatellite(const std::string& text, int& prn)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(begin, &end, 10);
-    if (end == begin || errno == ERANGE || v < 0 || v > 32)
+    int32_t v = 0;
+    if (!ScanIntStrict(text, v) || v < 0 || v > 32)
         return false;
     prn = int(v);
     return true;

@@ -114,15 +114,16 @@ QPushButton* MakeCloseButton(QDialog* dialog)
     return b;
 }
 
-QLabel* MakeStatusLine(const QWidget* fontSource)
+QLabel* MakeStatusLine(const QWidget* fontSource, int lines)
 {
     auto* l = new QLabel;
     l->setObjectName("Label_Status");
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setWordWrap(lines > 1);
+    l->setAlignment(Qt::AlignLeft | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    l->setFixedHeight(fontSource->fontMetrics().lineSpacing() + 8);
+    l->setFixedHeight(lines * fontSource->fontMetrics().lineSpacing() + 8);
     return l;
 }
 

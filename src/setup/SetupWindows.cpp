@@ -1,5 +1,6 @@
 #include "setup/SetupWindows.h"
 
+#include "app/Widgets.h"
 #include "setup/DacVoltage.h"
 #include "setup/Disc.h"
 #include "setup/Outputs.h"
@@ -7,15 +8,6 @@
 #include "setup/Position.h"
 #include "setup/RcvrConf.h"
 #include "setup/Survey.h"
-
-namespace {
-void Present(QWidget* w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-} // namespace
 
 SetupWindows::SetupWindows(ZelkLink& link, bool developerMode, QWidget* parent)
     : m_link(link),
@@ -45,33 +37,33 @@ SetupWindows::~SetupWindows()
 void SetupWindows::showReceiverConfig()
 {
     RequestReceiverConfig(m_link);
-    Present(m_rcvrConf);
+    PresentWindow(m_rcvrConf);
 }
 
 void SetupWindows::showTimingOutputs()
 {
     RequestTimingOutputs(m_link);
-    Present(m_outputs);
+    PresentWindow(m_outputs);
 }
 
 void SetupWindows::showSelfSurvey()
 {
     RequestSurveyParams(m_link);
-    Present(m_survey);
+    PresentWindow(m_survey);
 }
 
-void SetupWindows::showPosition() { Present(m_position); }
+void SetupWindows::showPosition() { PresentWindow(m_position); }
 
 void SetupWindows::showPacketMasks()
 {
     RequestPacketMasks(m_link);
-    Present(m_packets);
+    PresentWindow(m_packets);
 }
 
 void SetupWindows::showDisciplining()
 {
     RequestDiscParams(m_link);
-    Present(m_disc);
+    PresentWindow(m_disc);
 }
 
-void SetupWindows::showControlVoltage() { Present(m_dacVoltage); }
+void SetupWindows::showControlVoltage() { PresentWindow(m_dacVoltage); }

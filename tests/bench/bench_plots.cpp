@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "GuiBenchMain.h"
 #include "logging/PlotHistory.h"
 #include "logging/Plots.h"
 #include "platform/Prompter.h"
@@ -96,15 +97,4 @@ void BM_RedrawAndPaint24h(benchmark::State& state)
 BENCHMARK(BM_RedrawAndPaint24h)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -14,6 +14,7 @@
 
 #include "app/MainForm.h"
 #include "app/QuorlanApp.h"
+#include "GuiBenchMain.h"
 #include "logging/LogReader.h"
 #include "logging/Logging.h"
 #include "platform/Prompter.h"
@@ -147,13 +148,4 @@ void BM_ReplayDayWithMainWindow(benchmark::State& st)
 BENCHMARK(BM_ReplayDayWithMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -19,63 +19,10 @@
 #include "setup/RcvrConf.h"
 #include "setup/SetupWindows.h"
 #include "setup/Survey.h"
-#include "support/FakeTransport.h"
+#include "support/SentPackets.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-
-Bytes Single(float f)
-{
-    Bytes b(4);
-    PutSingle(f, b.data());
-    return b;
-}
-Bytes Double(double d)
-{
-    Bytes b(8);
-    PutDouble(d, b.data());
-    return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-// A link on a fake port: receive() runs a packet through the dispatcher,
-// sent() hands back the packets written since the last call, id first.
-struct Bench {
-    FakeTransport port;
-    std::unique_ptr<ZelkLink> link = std::make_unique<ZelkLink>(&port);
-    std::vector<Bytes> packets;
-    Bench()
-    {
-        link->hooks.recordRawPacket = [this](PortChannel&, int id, int len, const uint8_t* p, int dir) {
-            if (dir == 0) {
-                Bytes b{uint8_t(id)};
-                b.insert(b.end(), p, p + len);
-                packets.push_back(b);
-            }
-        };
-        link->OpenMain(1, "COM1", PortSettings{});
-    }
-    void receive(const Bytes& packet)
-    {
-        const Bytes wire = Frame(packet);
-        FeedBytes(link->MainPort, wire.data(), uint32_t(wire.size()),
-                  [this](PortChannel& ch) { link->DispatchMainPacket(ch); });
-    }
-    std::vector<Bytes> sent()
-    {
-        std::vector<Bytes> out;
-        out.swap(packets);
-        return out;
-    }
-};
-
 template <typename T>
 T* Find(QWidget* root, const char* name)
 {
@@ -143,7 +90,7 @@ void GuiSetup::receiverConfigReports()
          }(),
          -1, -1, -1, "5", "1.0", "8", "6"},
     };
-    Bench bench;
+    SentPackets bench;
     TForm_RcvrConf form(*bench.link, false);
     for (const Case& c : cases) {
         bench.receive(c.report);
@@ -161,7 +108,7 @@ void GuiSetup::receiverConfigReports()
 
 void GuiSetup::receiverConfigSetWithAndWithoutSelection()
 {
-    Bench bench;
+    SentPackets bench;
     TForm_RcvrConf form(*bench.link, false);
     form.show();
     QLabel* status = Find<QLabel>(&form, "Label_Status");
@@ -234,7 +181,7 @@ void GuiSetup::receiverConfigSingleSatellite()
         // Too large for an int: refused, not wrapped to 0 or 12.
         {"4294967296", {}, refused},                   {"4294967308", {}, refused},
     };
-    Bench bench;
+    SentPackets bench;
     TForm_RcvrConf form(*bench.link, false);
     form.show();
     QCOMPARE(Text(&form, "Edit_SetSV"), QString("0"));
@@ -275,7 +222,7 @@ void GuiSetup::timingOutputReports()
         {"timing 0", {0x8F, 0xA2, 0x00}, {"RadioButton_TimeGPS", "RadioButton_PPSGPS"}, nullptr},
         {"short 8F-A2 ignored", {0x8F, 0xA2}, {"RadioButton_TimeGPS", "RadioButton_PPSGPS"}, nullptr},
     };
-    Bench bench;
+    SentPackets bench;
     TForm_Outputs form(*bench.link, false);
     for (const Case& c : cases) {
         bench.receive(c.report);
@@ -289,7 +236,7 @@ void GuiSetup::timingOutputReports()
 
 void GuiSetup::timingOutputClicks()
 {
-    Bench bench;
+    SentPackets bench;
     TForm_Outputs form(*bench.link, false);
     form.show();
     const Bytes tail{0x43, 0x96, 0x00, 0x00};
@@ -323,7 +270,7 @@ void GuiSetup::timingOutputClicks()
 
 void GuiSetup::timingOutputStatus()
 {
-    Bench bench;
+    SentPackets bench;
     TForm_Outputs form(*bench.link, false);
     form.show();
     QLabel* status = Find<QLabel>(&form, "Label_Status");
@@ -370,7 +317,7 @@ void GuiSetup::timingOutputStatus()
 
 void GuiSetup::surveyAndPosition()
 {
-    Bench bench;
+    SentPackets bench;
     TForm_Survey survey(*bench.link, false);
     survey.show();
     bench.receive({0x8F, 0xA9, 0, 1, 0x00, 0x00, 0x0F, 0xA0, 0, 0, 0, 0});
@@ -448,7 +395,7 @@ void GuiSetup::surveyAndPosition()
 
 void GuiSetup::packetMasksOptionsDatum()
 {
-    Bench bench;
+    SentPackets bench;
     TForm_Packets form(*bench.link, false);
     form.show();
 
@@ -490,7 +437,7 @@ void GuiSetup::packetMasksOptionsDatum()
 void GuiSetup::maskOneBoxesOnlyInDeveloperMode()
 {
     for (bool developer : {false, true}) {
-        Bench bench;
+        SentPackets bench;
         TForm_Packets form(*bench.link, developer);
         form.show();
         QCOMPARE(Find<QCheckBox>(&form, "CheckBox_Mask1_B14")->isVisible(), developer);
@@ -503,7 +450,7 @@ void GuiSetup::maskOneBoxesOnlyInDeveloperMode()
 
 void GuiSetup::discReportsAndButtons()
 {
-    Bench bench;
+    SentPackets bench;
     TForm_Disc form(*bench.link, false);
     form.show();
     for (const char* name : {"Edit_TimeConst", "Edit_Damping", "Edit_Gain", "Edit_MinVolt", "Edit_MaxVolt",
@@ -547,7 +494,7 @@ void GuiSetup::discReportsAndButtons()
 void GuiSetup::discRefusesValuesThatAreNoNumber()
 {
     for (bool developer : {false, true}) {
-        Bench bench;
+        SentPackets bench;
         TForm_Disc form(*bench.link, developer);
         form.show();
         QLabel* status = Find<QLabel>(&form, "Label_Status");
@@ -585,7 +532,7 @@ void GuiSetup::discRefusesValuesThatAreNoNumber()
 void GuiSetup::discDacLimitsInDeveloperMode()
 {
     for (bool developer : {false, true}) {
-        Bench bench;
+        SentPackets bench;
         TForm_Disc form(*bench.link, developer);
         QVERIFY(!Find<QLineEdit>(&form, "Edit_DACMin")->isVisibleTo(&form));
         form.show();
@@ -604,7 +551,7 @@ void GuiSetup::discDacLimitsInDeveloperMode()
 
 void GuiSetup::controlVoltage()
 {
-    Bench bench;
+    SentPackets bench;
     TForm_DacVoltage form(*bench.link, false);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -669,7 +616,7 @@ void GuiSetup::controlVoltage()
 
 void GuiSetup::menuActionsRequestThenShow()
 {
-    Bench bench;
+    SentPackets bench;
     SetupWindows windows(*bench.link, false);
     struct Case {
         void (SetupWindows::*action)();

@@ -13,50 +13,10 @@
 #include "setup/ReceiverConfigPackets.h"
 #include "setup/SurveyPositionPackets.h"
 #include "setup/TimingOutputPackets.h"
-#include "support/FakeTransport.h"
+#include "support/SentPackets.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-
-Bytes Single(float f)
-{
-    Bytes b(4);
-    PutSingle(f, b.data());
-    return b;
-}
-Bytes Double(double d)
-{
-    Bytes b(8);
-    PutDouble(d, b.data());
-    return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-// A link on a fake port that keeps every packet sent, id first, unframed.
-struct Sent {
-    FakeTransport port;
-    std::unique_ptr<ZelkLink> link = std::make_unique<ZelkLink>(&port);
-    std::vector<Bytes> packets;
-    Sent()
-    {
-        link->hooks.recordRawPacket = [this](PortChannel&, int id, int len, const uint8_t* p, int dir) {
-            if (dir != 0)
-                return;
-            Bytes b{uint8_t(id)};
-            b.insert(b.end(), p, p + len);
-            packets.push_back(b);
-        };
-        link->OpenMain(1, "COM1", PortSettings{});
-    }
-};
-
 struct BuilderCase {
     const char* name;
     std::function<void(ZelkLink&)> send;
@@ -183,7 +143,7 @@ TEST(SetupBuilders, ExactBytes)
     };
     for (const BuilderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Sent s;
+        SentPackets s;
         c.send(*s.link);
         EXPECT_EQ(s.packets, c.expected);
     }
@@ -203,7 +163,7 @@ TEST(SetupBuilders, ClosedPortSendsNothing)
 TEST(SetupBuilders, ReceiverConfigKeepsItsLengthWhateverTheValues)
 {
     // Values whose bytes are DLE must not change the packet (only the frame).
-    Sent s;
+    SentPackets s;
     float dle;
     const uint8_t bits[4] = {0x10, 0x10, 0x10, 0x10};
     dle = GetSingle(bits);
@@ -239,7 +199,7 @@ TEST(SetupBuilders, DatumIndexFromText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Sent s;
+        SentPackets s;
         EXPECT_EQ(SendDatum(*s.link, ScanDatumIndex(c.text)), !c.expected.empty());
         EXPECT_EQ(s.packets, c.expected);
     }
