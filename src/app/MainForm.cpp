@@ -17,7 +17,7 @@
 
 #include "app/ComPortForm.h"
 #include "app/QuorlanApp.h"
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "display/StatusPanel.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
@@ -76,18 +76,15 @@ TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
     connect(m_timer, &QTimer::timeout, this, [this] { m_link.Tick(); });
     m_timer->start();
 
-    m_link.hooks.indicatorsChanged = [this] { updateIndicators(); };
-    m_link.hooks.clearStatus = [this](int group) { ClearStatusDisplay(group); };
-    m_link.hooks.mainPortLost = [this](const std::string& why) { portLost(why); };
+    m_subs.push_back(m_link.events.indicatorsChanged.connect([this] { updateIndicators(); }));
+    m_subs.push_back(m_link.events.clearStatus.connect([this](int group) { ClearStatusDisplay(group); }));
+    m_subs.push_back(m_link.events.mainPortLost.connect([this](const std::string& why) { portLost(why); }));
 }
 
 TForm_Main::~TForm_Main()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
-    m_link.hooks.indicatorsChanged = nullptr;
-    m_link.hooks.clearStatus = nullptr;
-    m_link.hooks.mainPortLost = nullptr;
 }
 
 void TForm_Main::buildWindow()
@@ -232,7 +229,7 @@ void TForm_Main::FormClose()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_link.MainPort.open)
+    if (m_link.mainPort().open)
         m_link.CloseMain();
     if (!m_iniRead)
         return;
@@ -270,7 +267,7 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
 {
     if (device.empty())
         return false;
-    if (m_link.MainPort.open)
+    if (m_link.mainPort().open)
         m_link.CloseMain();
     m_link.ClearStatusDisplay(false, 10);
     const int number = ComNumberForDeviceName(device);
@@ -303,7 +300,7 @@ void TForm_Main::setTickEnabled(bool on)
 
 void TForm_Main::CloseMainPort()
 {
-    if (m_link.MainPort.open)
+    if (m_link.mainPort().open)
         m_link.CloseMain();
     m_currentPort = 0;
     m_currentDevice.clear();
@@ -352,7 +349,7 @@ void TForm_Main::PopupMenu_ComPortsPopup()
     });
     devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
     for (const std::string& dev : devices) {
-        const bool current = dev == m_currentDevice && m_link.MainPort.open;
+        const bool current = dev == m_currentDevice && m_link.mainPort().open;
         if (!current && !(portLister.probe && portLister.probe(dev)))
             continue;
         QAction* a = m_comPopup->addAction(portCaption(dev));

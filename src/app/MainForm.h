@@ -9,6 +9,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/SerialTransport.h"
+#include "zelk/Subscription.h"
 
 class QAction;
 class QGroupBox;
@@ -131,6 +132,7 @@ private:
 
     QTimer* m_timer;
     StatusPanel* m_statusPanel = nullptr;
+    std::vector<Subscription> m_subs;
     QWidget* m_discGroup = nullptr;
     QMenuBar* m_barTiming = nullptr;
     QMenuBar* m_barFreq = nullptr;

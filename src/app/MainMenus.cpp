@@ -8,8 +8,8 @@
 #include "app/MainForm.h"
 #include "app/QuorlanApp.h"
 #include "platform/Prompter.h"
-#include "setup/DiscPackets.h"
-#include "setup/SurveyPositionPackets.h"
+#include "zelk/reports/DiscPackets.h"
+#include "zelk/reports/SurveyPositionPackets.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
 
@@ -207,7 +207,7 @@ void TForm_Main::builtInHandlers()
             a->setEnabled(true);
     for (QAction* a : menuItems("MenuItem_AutoPollClick")) {
         a->setCheckable(true);
-        a->setChecked(link.options.autoPoll);
+        a->setChecked(link.options().autoPoll);
     }
 }
 
@@ -254,13 +254,13 @@ void TForm_Main::runMenuHandler(const QString& handlerName)
         b->second();
 }
 
-bool TForm_Main::autoPolling() const { return m_link.options.autoPoll; }
+bool TForm_Main::autoPolling() const { return m_link.options().autoPoll; }
 
 void TForm_Main::MenuItem_AutoPollClick()
 {
     // The two items always agree; the request set reads the option.
-    const bool on = !m_link.options.autoPoll;
-    m_link.options.autoPoll = on;
+    const bool on = !m_link.options().autoPoll;
+    m_link.setOption(&DispatchOptions::autoPoll, on);
     for (QAction* a : menuItems("MenuItem_AutoPollClick"))
         a->setChecked(on);
 }

@@ -8,7 +8,7 @@
 
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"

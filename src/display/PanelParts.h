@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QString>
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 
 class QGridLayout;
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <QGroupBox>
 
-#include "display/ReceiverState.h"
+#include "zelk/reports/ReceiverState.h"
 
 class TPanel;
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "display/PanelParts.h"
 #include "display/SignalLevelPanel.h"
 #include "display/StatusTexts.h"
@@ -66,12 +66,7 @@ StatusPanel::StatusPanel(ZelkLink& link, QWidget* parent) : QWidget(parent), m_l
     grid->setColumnStretch(2, 1);
     setFrequencyReference(false);
 
-    // The link outlives no window it was given; the guard covers a panel
-    // that is deleted first (its listener then does nothing).
-    link.AddStateListener([self = QPointer<StatusPanel>(this)](StateEvent e) {
-        if (self)
-            self->onStateEvent(e);
-    });
+    m_stateSub = link.events.stateChanged.connect([this](StateEvent e) { onStateEvent(e); });
 }
 
 QGroupBox* StatusPanel::buildTimeGroup()
@@ -290,12 +285,12 @@ void StatusPanel::setFrequencyReference(bool on)
 void StatusPanel::onStateEvent(StateEvent e)
 {
     switch (e) {
-    case StateEvent::PrimaryTiming: showPrimaryTiming(m_link.state.primary); break;
+    case StateEvent::PrimaryTiming: showPrimaryTiming(m_link.state().primary); break;
     case StateEvent::SupplementalTiming:
-        showSupplementalTiming(m_link.state.supplemental);
-        emit unitKindReported(m_link.state.supplemental.unitKind != 0);
+        showSupplementalTiming(m_link.state().supplemental);
+        emit unitKindReported(m_link.state().supplemental.unitKind != 0);
         break;
-    case StateEvent::SignalLevels: m_levels->showLevels(m_link.state.levels); break;
+    case StateEvent::SignalLevels: m_levels->showLevels(m_link.state().levels); break;
     default: break;
     }
 }

@@ -12,7 +12,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "display/ReceiverState.h"
+#include "zelk/Subscription.h"
+#include "zelk/reports/ReceiverState.h"
 
 class QGroupBox;
 class QLabel;
@@ -54,6 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Subscription m_stateSub;
     void onStateEvent(StateEvent e);
     void showPrimaryTiming(const PrimaryTiming& t);
     void showSupplementalTiming(const SupplementalTiming& s);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/ReceiverState.h"
+#include "zelk/reports/ReceiverState.h"
 
 // A table of names indexed by the wire value.
 struct EnumTable {

@@ -1,6 +1,6 @@
 #include "logging/DataLog.h"
 
-#include "logging/LogFiles.h"
+#include "platform/FilePaths.h"
 
 bool DataLogWriter::start(const std::string& path, const DataLogColumns& columns, std::string* error)
 {

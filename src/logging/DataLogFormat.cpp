@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/TimingPackets.h"
+#include "zelk/reports/TimingPackets.h"
 #include "platform/Text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display/ReceiverState.h"
+#include "zelk/reports/ReceiverState.h"
 
 enum class DataColumn : uint8_t {
     Modes,        // receiver mode, disciplining mode and activity, GPS status, survey %, holdover

@@ -1,59 +1,66 @@
 #include "logging/LogReader.h"
 
-#include "logging/LogFiles.h"
 #include "zelk/ZelkLink.h"
 
 bool LogReader::open(const std::string& path, std::string* error)
 {
     close();
-    errno = 0;
-    m_file.open(LogPath(path), std::ios::binary | std::ios::in);
-    if (!m_file) {
+    std::string why;
+    if (!m_transport.open(path, PortSettings{}, why)) {
         if (error)
-            *error = LastFileError();
-        m_file.clear();
+            *error = why;
         return false;
     }
+    m_transport.close();
     m_path = path;
-    m_error.clear();
-    m_total = 0;
-    m_packets = 0;
     m_state = State::Running;
+    return true;
+}
+
+bool LogReader::begin(ZelkLink& link)
+{
+    if (m_state != State::Running)
+        return false;
+    link.ResetReceiverState();
+    std::string why;
+    if (!link.session().lendMain(m_transport, m_path, &why)) {
+        link.session().giveBackMain();
+        m_state = State::Finished;
+        return false;
+    }
+    m_link = &link;
+    m_packets = 0;
+    // Every packet the replay frames, whatever its route.
+    m_counter = link.events.rawPacket.connect([this](PortChannel&, int, int, const uint8_t*, int dir) {
+        m_packets += dir == 1;
+    });
     return true;
 }
 
 void LogReader::close()
 {
-    if (m_file.is_open())
-        m_file.close();
-    m_file.clear();
+    m_counter.reset();
+    if (m_link) {
+        m_link->session().giveBackMain();
+        m_link = nullptr;
+    }
     if (m_state == State::Running)
         m_state = State::Finished;
 }
 
-uint32_t LogReader::readBlock(ZelkLink& link)
+uint32_t LogReader::pump()
 {
-    if (m_state != State::Running)
+    if (m_state != State::Running || !m_link)
         return 0;
-    PortChannel& ch = link.MainPort;
-    m_file.read(reinterpret_cast<char*>(ch.receiveBuffer), kReceiveBufferSize);
-    const std::streamsize got = m_file.gcount();
-    const uint32_t n = got > 0 ? uint32_t(got) : 0;
-    if (m_file.bad())
-        m_error = "read error";
-    m_total += n;
-
-    ch.readPosition = 0;
-    ch.bytesPending = n;
-    while (ch.bytesPending > 0) {
-        if (FeedFrameByte(ch) > 0) {
-            ++m_packets;
-            link.DispatchMainPacket(ch);
-        }
-    }
-    ch.readPosition = 0;
-
-    if (n < uint32_t(kReceiveBufferSize) || m_file.bad())
+    const uint64_t before = m_transport.bytesRead();
+    m_link->DrainMain();
+    const uint32_t n = uint32_t(m_transport.bytesRead() - before);
+    if (m_transport.atEnd() || !m_link->mainPort().open)
         m_state = State::Finished;
     return n;
+}
+
+uint64_t LogReader::packets() const
+{
+    return m_packets;
 }

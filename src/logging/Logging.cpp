@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Widgets.h"
-#include "logging/LogFiles.h"
+#include "ui/Widgets.h"
+#include "platform/FilePaths.h"
 #include "platform/Desktop.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
@@ -72,9 +72,10 @@ TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, LoggingHost hos
     m_dataLog.onError = [this](const std::string& why) {
         showDataError(QString("Cannot write the data log file (%1): records are being lost.").arg(Q(why)));
     };
-    m_link.observers.packetLog = [this](PortChannel&, const uint8_t* bytes, uint32_t n) { AppendRawBlock(bytes, n); };
-    m_link.hooks.dataLogRecord = [this] { WriteDataLogRecord(); };
-    m_link.options.logOnCntr = CheckBox_LogOnCntr->isChecked();
+    m_subs.push_back(m_link.observers.packetLog.connect(
+        [this](PortChannel&, const uint8_t* bytes, uint32_t n) { AppendRawBlock(bytes, n); }));
+    m_subs.push_back(m_link.events.dataLogRecord.connect([this] { WriteDataLogRecord(); }));
+    m_link.setOption(&DispatchOptions::logOnCntr, CheckBox_LogOnCntr->isChecked());
 }
 
 TForm_Logging::~TForm_Logging()
@@ -83,8 +84,6 @@ TForm_Logging::~TForm_Logging()
     // reopened and no timer restarted for a program that is going away.
     m_reader.close();
     m_dataLog.stop();
-    m_link.observers.packetLog = nullptr;
-    m_link.hooks.dataLogRecord = nullptr;
 }
 
 void TForm_Logging::buildUi(bool developerMode)
@@ -202,7 +201,7 @@ void TForm_Logging::buildUi(bool developerMode)
     connect(Button_StartStopReader, &QPushButton::clicked, this, [this] { Button_StartStopReaderClick(); });
     connect(Button_StartStopData, &QPushButton::clicked, this, [this] { Button_StartStopDataClick(); });
     connect(Button_ViewData, &QPushButton::clicked, this, [this] { Button_ViewDataClick(); });
-    connect(CheckBox_LogOnCntr, &QCheckBox::toggled, this, [this](bool on) { m_link.options.logOnCntr = on; });
+    connect(CheckBox_LogOnCntr, &QCheckBox::toggled, this, [this](bool on) { m_link.setOption(&DispatchOptions::logOnCntr, on); });
     refreshDataControls();
 }
 
@@ -338,7 +337,7 @@ void TForm_Logging::Button_StartStopReaderClick()
         m_host.closeMainPort();
     if (m_host.setMainTimerEnabled)
         m_host.setMainTimerEnabled(false);
-    m_link.OpenMainForReplay();
+    m_reader.begin(m_link);
     m_dataLogStartedByReader = startDataLog(dataPath);
     UpdateLogIndicators();
     Timer_Diag->start();
@@ -350,7 +349,7 @@ void TForm_Logging::Timer_DiagTimer()
         Timer_Diag->stop();
         return;
     }
-    m_reader.readBlock(m_link);
+    m_reader.pump();
     Panel_TotalBytes->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_reader.totalBytes()))));
     Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
     if (!m_reader.running()) {
@@ -367,9 +366,8 @@ void TForm_Logging::stopReader()
     if (m_dataLogStartedByReader)
         stopDataLog();
     m_dataLogStartedByReader = false;
-    // The replay held the MainPort open without a device; the port that was
-    // open before is reconnected, and with none there is no port at all.
-    m_link.CloseMain();
+    // The replay had the MainPort on loan; the port that was open before is
+    // reconnected, and with none there is no port at all.
     if (m_host.setMainTimerEnabled)
         m_host.setMainTimerEnabled(true);
     if (m_host.reopenMainPort)
@@ -461,7 +459,7 @@ void TForm_Logging::WriteDataLogRecord()
     std::optional<std::string> reading;
     if (m_dataLog.columns().has(DataColumn::Counter) && counterReading)
         reading = counterReading();
-    m_dataLog.record(m_link.state, reading ? &*reading : nullptr);
+    m_dataLog.record(m_link.state(), reading ? &*reading : nullptr);
     // During a replay the diagnostic timer shows the count once per block.
     if (!m_reader.running())
         Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));

@@ -2,6 +2,7 @@
 // group) and the column data log ("Data Log" group).
 #pragma once
 #include <QWidget>
+#include <vector>
 #include <array>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "logging/LogReader.h"
 #include "logging/PacketLog.h"
 #include "platform/Prompter.h"
+#include "zelk/Subscription.h"
 
 class QCheckBox;
 class QLabel;
@@ -66,6 +68,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    std::vector<Subscription> m_subs;
     void buildUi(bool developerMode);
     bool startDataLog(const std::string& path);
     void stopDataLog();

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "logging/LogFiles.h"
+#include "platform/FilePaths.h"
 
 bool PacketLogWriter::start(const std::string& path, std::string* error)
 {

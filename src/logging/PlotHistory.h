@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "display/ReceiverState.h"
+#include "zelk/reports/ReceiverState.h"
 
 // One second of receiver state. Times are milliseconds since
 // 1970-01-01 00:00:00 UTC, the x values of the plots.

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "logging/LogFiles.h"
+#include "platform/FilePaths.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
@@ -146,13 +146,8 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent)
     connect(m_timer, &QTimer::timeout, this, [this] { Timer_RedrawTimer(); });
     m_timer->start();
 
-    // The link outlives no window in particular: the listener checks that
-    // the window still exists.
-    QPointer<TForm_Plots> self(this);
-    m_link.AddStateListener([self](StateEvent e) {
-        if (self)
-            self->onStateEvent(e);
-    });
+    m_subs.push_back(m_link.events.stateChanged.connect([this](StateEvent e) { onStateEvent(e); }));
+    m_subs.push_back(m_link.events.sourceChanged.connect([this] { sourceChanged(); }));
     updateStatus();
 }
 
@@ -222,7 +217,7 @@ void TForm_Plots::onStateEvent(StateEvent e)
 {
     const int64_t wall = m_wallClock();
     if (e == StateEvent::PrimaryTiming) {
-        if (const int64_t step = m_sampleClock.primaryTiming(m_link.state.primary, wall)) {
+        if (const int64_t step = m_sampleClock.primaryTiming(m_link.state().primary, wall)) {
             m_history.shiftTimes(step);
             m_dirty = true;
         }
@@ -230,7 +225,7 @@ void TForm_Plots::onStateEvent(StateEvent e)
     }
     if (e != StateEvent::SupplementalTiming)
         return;
-    const SupplementalTiming& s = m_link.state.supplemental;
+    const SupplementalTiming& s = m_link.state().supplemental;
     PlotSample sample;
     sample.timeMs = m_sampleClock.sampleTime(wall);
     sample.pps = s.ppsOffset;
@@ -460,6 +455,14 @@ void TForm_Plots::Button_ClearClick()
         applyTraces();
     else
         redraw();
+}
+
+// Another device or a replay: its samples never join the history of the
+// source before, and its time base starts again.
+void TForm_Plots::sourceChanged()
+{
+    m_sampleClock.reset();
+    Button_ClearClick();
 }
 
 void TForm_Plots::updateStatus()

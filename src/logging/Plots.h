@@ -2,11 +2,13 @@
 // temperature against time, from the receiver state of every 8F-AC.
 #pragma once
 #include <QWidget>
+#include <vector>
 #include <array>
 #include <cstdint>
 #include <functional>
 
 #include "logging/PlotHistory.h"
+#include "zelk/Subscription.h"
 
 class QChart;
 class QChartView;
@@ -65,6 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    std::vector<Subscription> m_subs;
     struct Plot {
         QChart* chart = nullptr;
         QChartView* view = nullptr;
@@ -74,6 +77,7 @@ private:
     };
     void buildPlot(PlotQuantity q, const QString& objectName, const QColor& color, bool showTime);
     void onStateEvent(StateEvent e);
+    void sourceChanged();
     void Timer_RedrawTimer();
     void computeView(int64_t& t0, int64_t& t1) const;
     void roundOut(int64_t a, int64_t b, int64_t& t0, int64_t& t1) const;

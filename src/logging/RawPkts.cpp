@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "logging/RawPacketText.h"
 #include "zelk/ZelkLink.h"
 
@@ -87,17 +87,13 @@ TForm_RawPkts::TForm_RawPkts(ZelkLink& link, QWidget* parent) : QWidget(parent, 
     adjustSize();
     m_createdHeight = height();
 
-    m_link.hooks.recordRawPacket = [this](PortChannel& ch, int id, int len, const uint8_t* p, int dir) {
-        RecordRawPacket(ch, id, len, p, dir);
-    };
-    m_link.observers.rawView = [this](PortChannel&, const uint8_t* bytes, uint32_t n) { ShowRawBlock(n, bytes); };
+    m_subs.push_back(m_link.events.rawPacket.connect(
+        [this](PortChannel& ch, int id, int len, const uint8_t* p, int dir) { RecordRawPacket(ch, id, len, p, dir); }));
+    m_subs.push_back(m_link.observers.rawView.connect(
+        [this](PortChannel&, const uint8_t* bytes, uint32_t n) { ShowRawBlock(n, bytes); }));
 }
 
-TForm_RawPkts::~TForm_RawPkts()
-{
-    m_link.hooks.recordRawPacket = nullptr;
-    m_link.observers.rawView = nullptr;
-}
+TForm_RawPkts::~TForm_RawPkts() = default;
 
 void TForm_RawPkts::setIndoorClockChannels(const PortChannel* indoorClock, const PortChannel* reference)
 {
@@ -113,7 +109,7 @@ void TForm_RawPkts::showChannelBoxes()
 
 bool TForm_RawPkts::channelShown(const PortChannel& channel) const
 {
-    if (&channel == &m_link.MainPort)
+    if (&channel == &m_link.mainPort())
         return CheckBox_Main->isChecked();
     if (m_indoorClock && &channel == m_indoorClock)
         return CheckBox_ICM->isChecked();

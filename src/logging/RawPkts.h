@@ -2,8 +2,10 @@
 // header line and a hex dump, and below it the raw bytes of each serial read.
 #pragma once
 #include <QWidget>
+#include <vector>
 #include <cstdint>
 #include <string>
+#include "zelk/Subscription.h"
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -38,6 +40,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    std::vector<Subscription> m_subs;
     bool channelShown(const PortChannel& channel) const;
 
     ZelkLink& m_link;

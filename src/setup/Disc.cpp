@@ -1,5 +1,7 @@
 #include "setup/Disc.h"
 
+#include "zelk/RouteTable.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,14 +92,8 @@ TForm_Disc::TForm_Disc(ZelkLink& link, bool developerMode, QWidget* parent)
     connect(setRec, &QPushButton::clicked, this, &TForm_Disc::Button_RecoveryClick);
     connect(setDac, &QPushButton::clicked, this, &TForm_Disc::Button_VoltageClick);
 
-    m_link.SetRoute(Route::DiscParams, [this](const ZelkPacket& pkt) {
-        DiscParams d;
-        if (DecodeDiscParams(pkt.payload, d))
-            showParams(d);
-    });
+    m_routes.push_back(m_link.routes().subscribe<DiscParams>(ZelkRoute::DiscParams, [this](const DiscParams& r) { showParams(r); }));
 }
-
-TForm_Disc::~TForm_Disc() { m_link.SetRoute(Route::DiscParams, nullptr); }
 
 void TForm_Disc::showEvent(QShowEvent* e)
 {

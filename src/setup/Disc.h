@@ -1,7 +1,7 @@
 // "Disciplining Parameters": loop dynamics, oscillator tuning, recovery
 // parameters and the initial DAC voltage (8E/8F-A8, five formats).
 #pragma once
-#include "setup/DiscPackets.h"
+#include "zelk/reports/DiscPackets.h"
 #include "setup/SetupDialog.h"
 
 class QLabel;
@@ -12,7 +12,6 @@ class TForm_Disc : public SetupDialog {
     Q_OBJECT
 public:
     TForm_Disc(ZelkLink& link, bool developerMode, QWidget* parent = nullptr);
-    ~TForm_Disc() override;
 
     // Fills the boxes of the report's format; an unknown format changes nothing.
     void showParams(const DiscParams& d);

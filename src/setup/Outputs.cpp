@@ -1,5 +1,7 @@
 #include "setup/Outputs.h"
 
+#include "zelk/RouteTable.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -76,29 +78,10 @@ TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent
     connect(setQual, &QPushButton::clicked, this, &TForm_Outputs::Button_SetQualClick);
     connect(setTiming, &QPushButton::clicked, this, &TForm_Outputs::Button_TimingClick);
 
-    m_link.SetRoute(Route::PpsOutput, [this](const ZelkPacket& pkt) {
-        PpsOutputConfig cfg;
-        if (DecodePpsOutput(pkt.payload, cfg))
-            showPpsOutput(cfg);
-    });
-    m_link.SetRoute(Route::PpsQualifier, [this](const ZelkPacket& pkt) {
-        uint8_t q;
-        if (DecodePpsQualifier(pkt.payload, q))
-            showQualifier(q);
-    });
-    m_link.SetRoute(Route::UtcGpsTiming, [this](const ZelkPacket& pkt) {
-        uint8_t f;
-        if (DecodeUtcGpsTiming(pkt.payload, f))
-            showTiming(f);
-    });
     (void)developerMode;
-}
-
-TForm_Outputs::~TForm_Outputs()
-{
-    m_link.SetRoute(Route::PpsOutput, nullptr);
-    m_link.SetRoute(Route::PpsQualifier, nullptr);
-    m_link.SetRoute(Route::UtcGpsTiming, nullptr);
+    m_routes.push_back(m_link.routes().subscribe<PpsOutputConfig>(ZelkRoute::PpsOutput, [this](const PpsOutputConfig& r) { showPpsOutput(r); }));
+    m_routes.push_back(m_link.routes().subscribe<uint8_t>(ZelkRoute::PpsQualifier, [this](const uint8_t& r) { showQualifier(r); }));
+    m_routes.push_back(m_link.routes().subscribe<uint8_t>(ZelkRoute::UtcGpsTiming, [this](const uint8_t& r) { showTiming(r); }));
 }
 
 void TForm_Outputs::showPpsOutput(const PpsOutputConfig& cfg)
@@ -125,7 +108,7 @@ bool TForm_Outputs::portOpen()
 {
     // The transmit path drops packets for a closed port without a word, so
     // the status line must not claim a send that did not happen.
-    if (m_link.MainPort.open)
+    if (m_link.mainPort().open)
         return true;
     m_status->setText("Not sent: no port is open");
     return false;

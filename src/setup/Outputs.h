@@ -2,7 +2,7 @@
 // UTC/GPS time base (8E-A2).
 #pragma once
 #include "setup/SetupDialog.h"
-#include "setup/TimingOutputPackets.h"
+#include "zelk/reports/TimingOutputPackets.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,6 @@ class TForm_Outputs : public SetupDialog {
     Q_OBJECT
 public:
     TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent = nullptr);
-    ~TForm_Outputs() override;
 
     void showPpsOutput(const PpsOutputConfig& cfg);
     void showQualifier(uint8_t qualifier);

@@ -1,5 +1,7 @@
 #include "setup/Packets.h"
 
+#include "zelk/RouteTable.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -77,28 +79,9 @@ TForm_Packets::TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent
     connect(setOptions, &QPushButton::clicked, this, &TForm_Packets::Button_OptionsClick);
     connect(setDatum, &QPushButton::clicked, this, &TForm_Packets::Button_DatumClick);
 
-    m_link.SetRoute(Route::PacketMasks, [this](const ZelkPacket& pkt) {
-        PacketMasks m;
-        if (DecodePacketMasks(pkt.payload, m))
-            showMasks(m);
-    });
-    m_link.SetRoute(Route::IoOptions, [this](const ZelkPacket& pkt) {
-        IoOptionBytes o;
-        if (DecodeIoOptions(pkt.payload, o))
-            showOptions(o);
-    });
-    m_link.SetRoute(Route::Datum, [this](const ZelkPacket& pkt) {
-        uint16_t d;
-        if (DecodeDatum(pkt.payload, d))
-            showDatum(d);
-    });
-}
-
-TForm_Packets::~TForm_Packets()
-{
-    m_link.SetRoute(Route::PacketMasks, nullptr);
-    m_link.SetRoute(Route::IoOptions, nullptr);
-    m_link.SetRoute(Route::Datum, nullptr);
+    m_routes.push_back(m_link.routes().subscribe<PacketMasks>(ZelkRoute::PacketMasks, [this](const PacketMasks& r) { showMasks(r); }));
+    m_routes.push_back(m_link.routes().subscribe<IoOptionBytes>(ZelkRoute::IoOptions, [this](const IoOptionBytes& r) { showOptions(r); }));
+    m_routes.push_back(m_link.routes().subscribe<uint16_t>(ZelkRoute::Datum, [this](const uint16_t& r) { showDatum(r); }));
 }
 
 void TForm_Packets::showMasks(const PacketMasks& m)

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "setup/PacketMaskPackets.h"
+#include "zelk/reports/PacketMaskPackets.h"
 #include "setup/SetupDialog.h"
 
 class QCheckBox;
@@ -15,7 +15,6 @@ class TForm_Packets : public SetupDialog {
     Q_OBJECT
 public:
     TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent = nullptr);
-    ~TForm_Packets() override;
 
     void showMasks(const PacketMasks& m);
     void showOptions(const IoOptionBytes& o);

@@ -79,7 +79,7 @@ void TForm_Position::Button_PositionClick()
         }
     }
     m_status->clear();
-    SendAccuratePosition(m_link, m_link.MainPort, pos);
+    SendAccuratePosition(m_link, m_link.mainPort(), pos);
 }
 
 void TForm_Position::Button_SavePosClick() { SendPositionCommand(m_link, kPosSave); }

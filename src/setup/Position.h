@@ -2,7 +2,7 @@
 // position commands (8E-A6).
 #pragma once
 #include "setup/SetupDialog.h"
-#include "setup/SurveyPositionPackets.h"
+#include "zelk/reports/SurveyPositionPackets.h"
 
 class QCheckBox;
 class QLabel;

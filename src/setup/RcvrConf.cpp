@@ -1,5 +1,7 @@
 #include "setup/RcvrConf.h"
 
+#include "zelk/RouteTable.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-#include "display/TimingPackets.h"
+#include "zelk/reports/TimingPackets.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -97,15 +99,9 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
     connect(setRcvr, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetRcvrClick);
     connect(setSv, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetSVClick);
 
-    m_link.SetRoute(Route::ReceiverConfig, [this](const ZelkPacket& pkt) {
-        ReceiverConfig cfg;
-        if (DecodeReceiverConfig(pkt.payload, cfg))
-            showConfig(cfg);
-    });
     (void)developerMode;
+    m_routes.push_back(m_link.routes().subscribe<ReceiverConfig>(ZelkRoute::ReceiverConfig, [this](const ReceiverConfig& r) { showConfig(r); }));
 }
-
-TForm_RcvrConf::~TForm_RcvrConf() { m_link.SetRoute(Route::ReceiverConfig, nullptr); }
 
 void TForm_RcvrConf::showConfig(const ReceiverConfig& cfg)
 {
@@ -158,7 +154,7 @@ void TForm_RcvrConf::Button_SetRcvrClick()
     }
     // The transmit path drops packets for a closed port without a word, so
     // the status line must not claim a send that did not happen.
-    if (!m_link.MainPort.open) {
+    if (!m_link.mainPort().open) {
         m_status->setText("Not sent: no port is open");
         return;
     }
@@ -183,7 +179,7 @@ void TForm_RcvrConf::Button_SetSVClick()
         m_status->setText("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
         return;
     }
-    if (!m_link.MainPort.open) {
+    if (!m_link.mainPort().open) {
         m_status->setText("Not sent: no port is open");
         return;
     }

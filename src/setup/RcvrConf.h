@@ -1,7 +1,7 @@
 // "Receiver Configuration": navigation configuration (0xBB) and the
 // single-satellite time mode satellite (0x34).
 #pragma once
-#include "setup/ReceiverConfigPackets.h"
+#include "zelk/reports/ReceiverConfigPackets.h"
 #include "setup/SetupDialog.h"
 
 class QComboBox;
@@ -13,7 +13,6 @@ class TForm_RcvrConf : public SetupDialog {
     Q_OBJECT
 public:
     TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* parent = nullptr);
-    ~TForm_RcvrConf() override;
 
     // Fills the controls from a report.
     void showConfig(const ReceiverConfig& cfg);

@@ -2,6 +2,9 @@
 // centred on the screen when first shown, and small builders for its
 // labelled controls.
 #pragma once
+#include <vector>
+
+#include "zelk/Subscription.h"
 #include <QDialog>
 #include <QString>
 #include <initializer_list>
@@ -28,6 +31,9 @@ protected:
     // `leftButtons` on the left and Close on the right, then finishes.
     void finishWithClose(std::initializer_list<QObject*> items, std::initializer_list<QWidget*> leftButtons = {});
     void showEvent(QShowEvent* e) override;
+
+    // The window's subscriptions to the reports it shows; they end with it.
+    std::vector<Subscription> m_routes;
 
 private:
     bool m_placed = false;

@@ -1,6 +1,6 @@
 #include "setup/SetupWindows.h"
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "setup/DacVoltage.h"
 #include "setup/Disc.h"
 #include "setup/Outputs.h"

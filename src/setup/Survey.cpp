@@ -1,5 +1,7 @@
 #include "setup/Survey.h"
 
+#include "zelk/RouteTable.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,15 +37,9 @@ TForm_Survey::TForm_Survey(ZelkLink& link, bool developerMode, QWidget* parent)
     finishWithClose({group});
 
     connect(set, &QPushButton::clicked, this, &TForm_Survey::Button1Click);
-    m_link.SetRoute(Route::SurveyParams, [this](const ZelkPacket& pkt) {
-        SurveyParams s;
-        if (DecodeSurveyParams(pkt.payload, s))
-            showSurvey(s);
-    });
     (void)developerMode;
+    m_routes.push_back(m_link.routes().subscribe<SurveyParams>(ZelkRoute::SurveyParams, [this](const SurveyParams& r) { showSurvey(r); }));
 }
-
-TForm_Survey::~TForm_Survey() { m_link.SetRoute(Route::SurveyParams, nullptr); }
 
 void TForm_Survey::showSurvey(const SurveyParams& s)
 {

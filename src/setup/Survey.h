@@ -1,7 +1,7 @@
 // "Self-Survey Parameters" (8E-A9).
 #pragma once
 #include "setup/SetupDialog.h"
-#include "setup/SurveyPositionPackets.h"
+#include "zelk/reports/SurveyPositionPackets.h"
 
 class QLineEdit;
 class QRadioButton;
@@ -11,7 +11,6 @@ class TForm_Survey : public SetupDialog {
     Q_OBJECT
 public:
     TForm_Survey(ZelkLink& link, bool developerMode, QWidget* parent = nullptr);
-    ~TForm_Survey() override;
 
     void showSurvey(const SurveyParams& s);
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/TimingPackets.h"
+#include "zelk/reports/TimingPackets.h"
 #include "zelk/PortChannel.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "sim/SimReceiver.h"
 #include "zelk/Codec.h"
-#include "zelk/PortChannel.h"
+#include "zelk/FrameEncoder.h"
 
 namespace {
 // WGS-84 geodetic to ECEF.
@@ -21,14 +21,11 @@ void LlaToEcef(double lat, double lon, double alt, double& x, double& y, double&
 
 void SimReceiver::send(const uint8_t* packet, int length)
 {
-    m_out.push_back(kDLE);
-    for (int i = 0; i < length; ++i) {
-        if (packet[i] == kDLE)
-            m_out.push_back(kDLE);
-        m_out.push_back(packet[i]);
-    }
-    m_out.push_back(kDLE);
-    m_out.push_back(kETX);
+    if (length <= 0)
+        return;
+    const size_t at = m_out.size();
+    m_out.resize(at + FramedSize(packet, size_t(length)));
+    EncodeFrame(packet, size_t(length), m_out.data() + at);
 }
 
 void SimReceiver::sendPrimaryTiming()

@@ -1,5 +1,9 @@
 #include "zelk/Catalogue.h"
 
+#include <vector>
+
+#include "zelk/RouteTable.h"
+
 namespace {
 using D = PacketDir;
 const CatalogueEntry kCatalogue[] = {
@@ -39,43 +43,34 @@ const CatalogueEntry kCatalogue[] = {
     {0xBB, -1, D::Out, "receiver configuration"},
     {0xBC, -1, D::Out, "serial port configuration"},
     {0xC0, -1, D::Out, "diagnostic command"},
-    {0x42, -1, D::In, "position fix, ECEF single"},
-    {0x45, -1, D::In, "software version"},
-    {0x47, -1, D::In, "signal levels"},
-    {0x55, -1, D::In, "I/O options"},
-    {0x56, -1, D::In, "velocity fix"},
-    {0x58, -1, D::In, "GPS system data"},
-    {0x59, -1, D::In, "satellite enable/disable state"},
-    {0x5A, -1, D::In, "raw measurements"},
-    {0x5C, -1, D::In, "tracking status"},
-    {0x5F, -1, D::In, "diagnostic reports"},
-    {0x6D, -1, D::In, "satellite selection"},
-    {0xBB, -1, D::In, "receiver configuration"},
-    {0x8F, 0x15, D::In, "datum"},
-    {0x8F, 0x41, D::In, "manufacturing parameters"},
-    {0x8F, 0x42, D::In, "production parameters"},
-    {0x8F, 0x4A, D::In, "PPS output"},
-    {0x8F, 0x4E, D::In, "PPS qualifier"},
-    {0x8F, 0xA2, D::In, "UTC/GPS timing"},
-    {0x8F, 0xA5, D::In, "packet masks"},
-    {0x8F, 0xA8, D::In, "disciplining parameters"},
-    {0x8F, 0xA9, D::In, "self-survey parameters"},
-    {0x8F, 0xAB, D::In, "primary timing"},
-    {0x8F, 0xAC, D::In, "supplemental timing"},
-    {0x8F, 0xAF, D::In, "diagnostic report"},
 };
+
+// The sent packets, then one entry per first-level route of the table.
+const std::vector<CatalogueEntry>& AllEntries()
+{
+    static const std::vector<CatalogueEntry> all = [] {
+        std::vector<CatalogueEntry> v(std::begin(kCatalogue), std::end(kCatalogue));
+        for (const RouteEntry& r : RouteTable::core().entries()) {
+            const bool second = HasSubCode(r.key.id) ? r.key.code >= 0 : r.key.sub >= 0;
+            if (!second)
+                v.push_back({uint8_t(r.key.id), r.key.sub, D::In, r.name});
+        }
+        return v;
+    }();
+    return all;
+}
 } // namespace
 
 const CatalogueEntry* PacketCatalogue(int* count)
 {
     if (count)
-        *count = int(sizeof kCatalogue / sizeof kCatalogue[0]);
-    return kCatalogue;
+        *count = int(AllEntries().size());
+    return AllEntries().data();
 }
 
 const CatalogueEntry* FindPacket(uint8_t id, int sub, PacketDir dir)
 {
-    for (const CatalogueEntry& e : kCatalogue) {
+    for (const CatalogueEntry& e : AllEntries()) {
         if (e.id != id || e.dir != dir)
             continue;
         if (e.sub < 0 || e.sub == sub)

@@ -1,7 +1,9 @@
-// Every ZELK packet the program sends or receives, in one table that the
-// dispatcher, the raw views and the offline decoder share.
+// Every ZELK packet the program sends or receives by name: the commands and
+// requests it sends, and the names of the route table for what it receives.
 #pragma once
 #include <cstdint>
+
+#include "zelk/Routes.h"
 
 enum class PacketDir : uint8_t { Out, In };
 
@@ -12,12 +14,9 @@ struct CatalogueEntry {
     const char* name;
 };
 
-// The whole table and its size.
+// Every entry, sent packets first, and their count.
 const CatalogueEntry* PacketCatalogue(int* count);
 
 // The entry for a packet, or null. For 0x8E/0x8F `sub` is the first payload
 // byte; for other ids it is ignored.
 const CatalogueEntry* FindPacket(uint8_t id, int sub, PacketDir dir);
-
-// Whether packets with this id carry a sub-code as their first payload byte.
-inline bool HasSubCode(int id) { return id == 0x8E || id == 0x8F; }

@@ -57,12 +57,9 @@ int PollPort(PortChannel& ch, const std::function<void(PortChannel&)>& handler,
     const int64_t n = ch.transport->read(ch.receiveBuffer, kReceiveBufferSize);
     ch.bytesPending = n > 0 ? uint32_t(n) : 0;
     if (observers && ch.bytesPending > 0) {
-        if (observers->packetLog)
-            observers->packetLog(ch, ch.receiveBuffer, ch.bytesPending);
-        if (observers->testCapture)
-            observers->testCapture(ch, ch.receiveBuffer, ch.bytesPending);
-        if (observers->rawView)
-            observers->rawView(ch, ch.receiveBuffer, ch.bytesPending);
+        observers->packetLog(ch, ch.receiveBuffer, ch.bytesPending);
+        observers->testCapture(ch, ch.receiveBuffer, ch.bytesPending);
+        observers->rawView(ch, ch.receiveBuffer, ch.bytesPending);
     }
     FramePending(ch, [&handler](PortChannel& c) {
         handler(c);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/SerialTransport.h"
+#include "zelk/Subscription.h"
 
 constexpr uint8_t kDLE = 0x10;
 constexpr uint8_t kETX = 0x03;
@@ -49,9 +50,9 @@ struct PortChannel {
 // Raw-byte observers of a drain, called in this order with every block that
 // one read returned, before framing.
 struct RawBlockObservers {
-    std::function<void(PortChannel&, const uint8_t*, uint32_t)> packetLog;
-    std::function<void(PortChannel&, const uint8_t*, uint32_t)> testCapture;
-    std::function<void(PortChannel&, const uint8_t*, uint32_t)> rawView;
+    Signal<PortChannel&, const uint8_t*, uint32_t> packetLog;
+    Signal<PortChannel&, const uint8_t*, uint32_t> testCapture;
+    Signal<PortChannel&, const uint8_t*, uint32_t> rawView;
 };
 
 // Clears the framing and activity state of the record (the first step of opening).
@@ -138,8 +139,8 @@ void FramePending(PortChannel& ch, Handler&& handler)
 }
 
 // Frames `count` bytes through the channel's receive buffer in blocks, as a
-// drain would, handing each completed packet to `handler`. Used by log
-// replay and by the offline decoder; calls no raw observers.
+// drain would, handing each completed packet to `handler`. Used by the
+// offline decoder; calls no raw observers.
 template <typename Handler>
 void FeedBytes(PortChannel& ch, const uint8_t* bytes, uint32_t count, Handler&& handler)
 {

@@ -1,116 +1,64 @@
 #include "zelk/ZelkLink.h"
 
-#include "display/SignalPackets.h"
-#include "display/TimingPackets.h"
-#include "zelk/Catalogue.h"
+#include "zelk/Commands.h"
+#include "zelk/FrameEncoder.h"
 
 namespace {
-// Route lookup: one slot per id, and one per sub-code of the 0x8F family.
-struct RouteTable {
-    uint8_t byId[256];
-    uint8_t by8F[256];
-    RouteTable()
-    {
-        for (int i = 0; i < 256; ++i)
-            byId[i] = by8F[i] = uint8_t(Route::Count);
-        auto id = [&](int v, Route r) { byId[v] = uint8_t(r); };
-        auto sub = [&](int v, Route r) { by8F[v] = uint8_t(r); };
-        id(0x42, Route::PositionFix);
-        id(0x45, Route::SoftwareVersion);
-        id(0x47, Route::SignalLevels);
-        id(0x55, Route::IoOptions);
-        id(0x56, Route::VelocityFix);
-        id(0x58, Route::SystemData);
-        id(0x59, Route::SvEnable);
-        id(0x5A, Route::RawMeasurements);
-        id(0x5C, Route::TrackingStatus);
-        id(0x5F, Route::Diagnostic);
-        id(0x6D, Route::SatSelection);
-        id(0xBB, Route::ReceiverConfig);
-        sub(0x15, Route::Datum);
-        sub(0x41, Route::ManufParams);
-        sub(0x42, Route::ProdParams);
-        sub(0x4A, Route::PpsOutput);
-        sub(0x4E, Route::PpsQualifier);
-        sub(0xA2, Route::UtcGpsTiming);
-        sub(0xA5, Route::PacketMasks);
-        sub(0xA8, Route::DiscParams);
-        sub(0xA9, Route::SurveyParams);
-        sub(0xAB, Route::PrimaryTiming);
-        sub(0xAC, Route::SupplementalTiming);
-        sub(0xAF, Route::DiagReport);
-    }
-};
-const RouteTable kRoutes;
+// The ephemeris request of the diagnostics option starts once per quarter
+// hour, 120 s past it.
+constexpr uint32_t kAutoEphemerisPeriod = 900;
+constexpr uint32_t kAutoEphemerisOffset = 120;
 } // namespace
 
-Route RouteFor(int id, int sub)
+ZelkLink::ZelkLink(SerialTransport* mainTransport, const RouteTable& routes)
+    : m_session(mainTransport), m_routes(routes), m_tick(*this)
 {
-    if (id < 0 || id > 255)
-        return Route::Count;
-    if (id == 0x8F)
-        return (sub >= 0 && sub <= 255) ? Route(kRoutes.by8F[sub]) : Route::Count;
-    return Route(kRoutes.byId[id]);
-}
-
-ZelkLink::ZelkLink(SerialTransport* mainTransport)
-{
-    ResetPortChannel(MainPort, 0);
     m_dispatch = [this](PortChannel& ch) { DispatchMainPacket(ch); };
-    setMainTransport(mainTransport);
+    m_lostSub = m_session.lost.connect([this](ChannelRole role, const std::string& why) { mainLost(role, why); });
 }
 
-ZelkLink::~ZelkLink()
-{
-    if (m_mainTransport)
-        m_mainTransport->onLost = nullptr;
-}
+ZelkLink::~ZelkLink() = default;
 
-void ZelkLink::setMainTransport(SerialTransport* transport)
+void ZelkLink::ResetReceiverState()
 {
-    if (m_mainTransport)
-        m_mainTransport->onLost = nullptr;
-    m_mainTransport = transport;
-    if (m_mainTransport)
-        m_mainTransport->onLost = [this](const std::string& why) { transportLost(why); };
+    m_state = ReceiverState{};
+    m_watchdogs = PacketWatchdogs{};
+    m_autoEphReport = -1;
+    events.sourceChanged();
 }
 
 int ZelkLink::OpenMain(int portNumber, const std::string& deviceName, const PortSettings& settings,
                        std::string* error)
 {
-    if (MainPort.open)
+    if (mainPort().open)
         CloseMain();
-    if (!m_mainTransport) {
-        if (error)
-            *error = "no transport";
-        return -1;
-    }
-    return OpenPortChannel(MainPort, portNumber, deviceName, settings, *m_mainTransport, error);
+    // The histories of the windows start again after a replay; the receiver
+    // state is the replay's until the device reports.
+    if (deviceName != m_lastDevice)
+        ResetReceiverState();
+    else if (m_session.lendCount() != m_lendsAtOpen)
+        events.sourceChanged();
+    m_lastDevice = deviceName;
+    m_lendsAtOpen = m_session.lendCount();
+    return m_session.open(ChannelRole::Main, portNumber, deviceName, settings, error);
 }
 
 void ZelkLink::CloseMain()
 {
-    ClosePortChannel(MainPort);
+    m_session.close(ChannelRole::Main);
 }
 
-void ZelkLink::OpenMainForReplay()
+void ZelkLink::DrainMain()
 {
-    if (MainPort.open)
-        CloseMain();
-    MainPort.readPosition = 0;
-    MainPort.dleSeen = false;
-    MainPort.transport = nullptr;
-    MainPort.open = true;
+    PortChannel& main = mainPort();
+    if (main.open)
+        PollPort(main, m_dispatch, m_session.mainLent() ? nullptr : &observers);
 }
 
-void ZelkLink::transportLost(const std::string& why)
+void ZelkLink::mainLost(ChannelRole role, const std::string& why)
 {
-    if (MainPort.transport == m_mainTransport) {
-        MainPort.transport = nullptr;
-        ClosePortChannel(MainPort);
-    }
-    if (hooks.mainPortLost)
-        hooks.mainPortLost(why);
+    if (role == ChannelRole::Main)
+        events.mainPortLost(why);
 }
 
 // ---------------------------------------------------------------- transmit
@@ -120,8 +68,7 @@ void ZelkLink::setTx(bool lit)
     if (m_txLit == lit)
         return;
     m_txLit = lit;
-    if (hooks.indicatorsChanged)
-        hooks.indicatorsChanged();
+    events.indicatorsChanged();
 }
 
 void ZelkLink::setRx(bool lit)
@@ -129,8 +76,7 @@ void ZelkLink::setRx(bool lit)
     if (m_rxLit == lit)
         return;
     m_rxLit = lit;
-    if (hooks.indicatorsChanged)
-        hooks.indicatorsChanged();
+    events.indicatorsChanged();
 }
 
 int ZelkLink::SendPacket(int length, const uint8_t* bytes, PortChannel& channel)
@@ -138,38 +84,25 @@ int ZelkLink::SendPacket(int length, const uint8_t* bytes, PortChannel& channel)
     // A frame that does not fit is refused whole rather than cut short.
     if (length < 1 || !bytes || length > kPacketBufferSize - 3)
         return -1;
-    int stuffed = 0;
-    for (int i = 0; i < length; ++i)
-        stuffed += bytes[i] == kDLE;
-    const int size = length + stuffed + 3;
-    if (size > kPacketBufferSize)
+    const size_t size = FramedSize(bytes, size_t(length));
+    if (size > size_t(kPacketBufferSize))
         return -1;
 
     setTx(true);
-    if (hooks.recordRawPacket)
-        hooks.recordRawPacket(channel, bytes[0], length - 1, bytes + 1, 0);
-
-    int n = 0;
-    m_frame[n++] = kDLE;
-    for (int i = 0; i < length; ++i) {
-        if (bytes[i] == kDLE)
-            m_frame[n++] = kDLE;
-        m_frame[n++] = bytes[i];
-    }
-    m_frame[n++] = kDLE;
-    m_frame[n++] = kETX;
-    // Without a device (log replay) the frame goes nowhere. A write that
-    // fails is not retried: the receiver's silence shows on the panels.
-    if (channel.transport)
-        channel.transport->write(m_frame, n);
+    events.rawPacket(channel, bytes[0], length - 1, bytes + 1, 0);
+    const size_t n = EncodeFrame(bytes, size_t(length), m_frame);
+    // Without a device (a replay) the frame goes nowhere. A write that fails
+    // is not retried; the caller hears of it.
+    if (channel.transport && channel.transport->write(m_frame, int64_t(n)) != int64_t(n))
+        return -1;
     return 0;
 }
 
 int ZelkLink::SendMainPacket(int length, const uint8_t* bytes)
 {
-    if (!MainPort.open)
+    if (!mainPort().open)
         return 0;
-    return SendPacket(length, bytes, MainPort);
+    return SendPacket(length, bytes, mainPort());
 }
 
 void ZelkLink::SendShortPacket(uint8_t id)
@@ -198,31 +131,31 @@ void ZelkLink::SendShortPacket(uint8_t id, uint8_t b1, uint8_t b2, uint8_t b3)
 
 // ---------------------------------------------------------------- receive
 
-void ZelkLink::SetRoute(Route route, std::function<void(const ZelkPacket&)> decoder)
+namespace {
+StateEvent EventOf(RouteStep step, RouteKey key)
 {
-    if (route < Route::Count)
-        m_routes[size_t(route)] = std::move(decoder);
+    switch (step) {
+    case RouteStep::PrimaryTiming: return StateEvent::PrimaryTiming;
+    case RouteStep::SupplementalTiming: return StateEvent::SupplementalTiming;
+    case RouteStep::SignalLevels: return StateEvent::SignalLevels;
+    default: break;
+    }
+    if (key == ZelkRoute::SatSelection)
+        return StateEvent::SatSelection;
+    if (key == ZelkRoute::PositionFix)
+        return StateEvent::PositionFix;
+    return StateEvent::VelocityFix;
 }
-
-void ZelkLink::AddStateListener(std::function<void(StateEvent)> listener)
-{
-    m_stateListeners.push_back(std::move(listener));
-}
-
-void ZelkLink::notify(StateEvent e)
-{
-    for (auto& l : m_stateListeners)
-        l(e);
-}
+} // namespace
 
 void ZelkLink::DispatchMainPacket(PortChannel& channel)
 {
     if (!channel.open)
         return;
-    const bool fromIndoorClock = hooks.isIndoorClockChannel && hooks.isIndoorClockChannel(channel);
-    if (fromIndoorClock && hooks.indoorClockPacket)
-        hooks.indoorClockPacket(channel);
-    if (DispatchHoldOff > 0)
+    const bool fromIndoorClock = m_session.isIndoorClockChannel(channel);
+    if (fromIndoorClock)
+        events.indoorClockPacket(channel);
+    if (m_holdOff > 0)
         return;
     channel.activityB = true;
 
@@ -235,98 +168,93 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
 
     if (!fromIndoorClock) {
         setRx(true);
-        if (hooks.recordRawPacket)
-            hooks.recordRawPacket(channel, pkt.id, channel.packetLength, channel.packetBuffer, 1);
+        events.rawPacket(channel, pkt.id, channel.packetLength, channel.packetBuffer, 1);
     }
 
-    const Route route = RouteFor(pkt.id, pkt.sub);
-    switch (route) {
-    case Route::Count:
+    const int route = m_routes.table().find(pkt.id, pkt.payload);
+    if (route < 0)
         return;
-    case Route::PrimaryTiming:
-        PacketWatchdog.primaryTiming = 2;
-        decodeBuiltIn(route, pkt);
-        if (hooks.testPrimaryTiming)
-            hooks.testPrimaryTiming(pkt);
-        return;
-    case Route::SupplementalTiming:
-        PacketWatchdog.supplementalTiming = 2;
-        decodeBuiltIn(route, pkt);
-        if (!options.pvt)
+    const RouteEntry& entry = m_routes.table()[route];
+
+    // The follow-up steps keep their order around the decoding.
+    switch (entry.step) {
+    case RouteStep::PrimaryTiming:
+        m_watchdogs.primaryTiming = kWatchdogReload;
+        break;
+    case RouteStep::SupplementalTiming:
+        m_watchdogs.supplementalTiming = kWatchdogReload;
+        break;
+    case RouteStep::SignalLevels:
+        if (m_options.pvt)
             RequestSet();
-        if (!options.phaseDet && !options.logPpsDiag && !options.logKF && !options.fastSigLev &&
-            !options.logOnCntr) {
-            if (hooks.dataLogRecord)
-                hooks.dataLogRecord();
-            if (hooks.engineeringLogs)
-                hooks.engineeringLogs();
+        m_watchdogs.signalLevels = kWatchdogReload;
+        break;
+    case RouteStep::None:
+        break;
+    }
+
+    const DecodeStatus st = m_routes.deliver(route, pkt, m_state);
+    if (entry.stateSlot && (st == DecodeStatus::Ok || (st == DecodeStatus::Short && entry.partial)))
+        events.stateChanged(EventOf(entry.step, entry.key));
+
+    switch (entry.step) {
+    case RouteStep::PrimaryTiming:
+        events.testPrimaryTiming(pkt);
+        break;
+    case RouteStep::SupplementalTiming:
+        if (!m_options.pvt)
+            RequestSet();
+        if (!m_options.dataLogPacedElsewhere()) {
+            events.dataLogRecord();
+            events.engineeringLogs();
         }
-        if (hooks.testSecond)
-            hooks.testSecond();
-        if (hooks.testSupplementalTiming)
-            hooks.testSupplementalTiming(pkt);
-        return;
-    case Route::SignalLevels:
-        if (options.pvt)
-            RequestSet();
-        PacketWatchdog.signalLevels = 2;
-        decodeBuiltIn(route, pkt);
-        if (options.fastSigLev && hooks.dataLogRecord)
-            hooks.dataLogRecord();
-        return;
-    case Route::SatSelection:
-    case Route::PositionFix:
-    case Route::VelocityFix:
-        decodeBuiltIn(route, pkt);
-        return;
-    default:
-        if (auto& slot = m_routes[size_t(route)])
-            slot(pkt);
-        return;
+        events.testSecond();
+        events.testSupplementalTiming(pkt);
+        break;
+    case RouteStep::SignalLevels:
+        if (m_options.fastSigLev)
+            events.dataLogRecord();
+        break;
+    case RouteStep::None:
+        break;
     }
 }
 
-// The status reports decode into the receiver state; the route's slot and the
-// state listeners are told afterwards. A report of the wrong length changes nothing.
-void ZelkLink::decodeBuiltIn(Route route, const ZelkPacket& pkt)
+// ------------------------------------------------------------- request set
+
+void ZelkLink::ClearStatusDisplay(bool hold, int group)
 {
-    StateEvent event;
-    bool changed = true;
-    switch (route) {
-    case Route::PrimaryTiming:
-        changed = DecodePrimaryTiming(pkt.payload, state.primary) == DecodeStatus::Ok;
-        event = StateEvent::PrimaryTiming;
-        if (changed)
-            ++state.primaryCount;
-        break;
-    case Route::SupplementalTiming:
-        changed = DecodeSupplementalTiming(pkt.payload, state.supplemental) == DecodeStatus::Ok;
-        event = StateEvent::SupplementalTiming;
-        if (changed)
-            ++state.supplementalCount;
-        break;
-    case Route::SignalLevels:
-        DecodeSignalLevels(pkt.payload, state.selection, state.levels);
-        event = StateEvent::SignalLevels;
-        break;
-    case Route::SatSelection:
-        DecodeSatelliteSelection(pkt.payload, state.selection);
-        event = StateEvent::SatSelection;
-        break;
-    case Route::PositionFix:
-        DecodePositionFix(pkt.payload, state.positionFix);
-        event = StateEvent::PositionFix;
-        break;
-    case Route::VelocityFix:
-        DecodeVelocityFix(pkt.payload, state.velocityFix);
-        event = StateEvent::VelocityFix;
-        break;
-    default:
-        return;
+    if (hold)
+        m_holdOff = kDispatchHoldOffTicks;
+    if (group == kClearAll) {
+        for (int32_t& e : m_state.selection.sv)
+            e = 0;
+        m_state.selection.count = 0;
     }
-    if (!changed)
-        return;
-    if (auto& slot = m_routes[size_t(route)])
-        slot(pkt);
-    notify(event);
+    events.clearStatus(group);
+}
+void ZelkLink::RequestSet()
+{
+    if (m_options.autoPoll) {
+        if (!m_options.pvt) {
+            SendShortRequest(*this, ShortRequest::SatSelection);
+            SendShortRequest(*this, ShortRequest::SignalLevels);
+        }
+        if (m_options.measurementsVisible) {
+            events.resetRawMeasurementRequest();
+            SendShortRequest(*this, ShortRequest::RawMeasurements);
+        }
+        if (m_options.trackingVisible)
+            SendShortRequest(*this, ShortRequest::TrackingStatus);
+    }
+    if (m_options.logPpsDiag)
+        SendShortRequest(*this, ShortRequest::PpsDiagnostics);
+    if (m_options.logUTCPPSInfo)
+        SendShortRequest(*this, ShortRequest::UtcData);
+    // A time of week that stops moving (no new primary timing report) starts nothing a second time.
+    if (m_options.autoEph && m_state.primary.timeOfWeek % kAutoEphemerisPeriod == kAutoEphemerisOffset &&
+        int64_t(m_state.primaryCount) != m_autoEphReport) {
+        m_autoEphReport = int64_t(m_state.primaryCount);
+        events.startAutoEphemeris();
+    }
 }

@@ -1,59 +1,17 @@
-// The receiver link: the MainPort, the one transmit path, the receive
-// dispatcher with its route table, the main timer's tick and the request set.
-// Plain C++: windows attach through the hooks and route slots below, so the
-// link can be driven by tests, the log reader and the offline tools alike.
+// The receiver link: the port session with the MainPort, the one transmit
+// path, and the receive dispatcher over the route table. Plain C++: windows
+// subscribe to routes and events and hold the handles, so the link can be
+// driven by tests, a replay and the offline tools alike.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "display/ReceiverState.h"
-#include "zelk/Codec.h"
-#include "zelk/PortChannel.h"
-
-// One received packet as a decoder sees it.
-struct ZelkPacket {
-    PortChannel* channel = nullptr;
-    int id = 0;
-    int sub = -1;             // first payload byte for 0x8E/0x8F, else -1
-    PayloadView payload;      // sub-code included
-    bool fromIndoorClock = false;
-};
-
-// The rows of the routing table. Routes whose decoder lives in a window are
-// empty slots until that window fills them (SetRoute).
-enum class Route : uint8_t {
-    PositionFix,        // 0x42
-    SoftwareVersion,    // 0x45
-    SignalLevels,       // 0x47
-    IoOptions,          // 0x55
-    VelocityFix,        // 0x56
-    SystemData,         // 0x58
-    SvEnable,           // 0x59
-    RawMeasurements,    // 0x5A
-    TrackingStatus,     // 0x5C
-    Diagnostic,         // 0x5F
-    SatSelection,       // 0x6D
-    ReceiverConfig,     // 0xBB
-    Datum,              // 8F-15
-    ManufParams,        // 8F-41
-    ProdParams,         // 8F-42
-    PpsOutput,          // 8F-4A
-    PpsQualifier,       // 8F-4E
-    UtcGpsTiming,       // 8F-A2
-    PacketMasks,        // 8F-A5
-    DiscParams,         // 8F-A8
-    SurveyParams,       // 8F-A9
-    PrimaryTiming,      // 8F-AB
-    SupplementalTiming, // 8F-AC
-    DiagReport,         // 8F-AF
-    Count
-};
-
-// The route of a packet, or Route::Count when it is ignored.
-Route RouteFor(int id, int sub);
+#include "zelk/MainTick.h"
+#include "zelk/PortSession.h"
+#include "zelk/RouteTable.h"
+#include "zelk/Routes.h"
+#include "zelk/reports/ReceiverState.h"
 
 // Options of other windows that the dispatcher and the request set read.
 struct DispatchOptions {
@@ -68,65 +26,93 @@ struct DispatchOptions {
     bool logOnCntr = false;     // CheckBox_LogOnCntr (logging window)
     bool measurementsVisible = false; // raw measurement window shown
     bool trackingVisible = false;     // tracking window shown
+
+    // The data log follows 8F-AC unless one of these paces it (and the
+    // engineering logs) by a source of its own.
+    bool dataLogPacedElsewhere() const { return phaseDet || logPpsDiag || logKF || fastSigLev || logOnCntr; }
 };
 
 // What a status report changed, for the listeners of the receiver state.
 enum class StateEvent : uint8_t { PrimaryTiming, SupplementalTiming, SignalLevels, SatSelection, PositionFix, VelocityFix };
 
-using RecordRawPacketFn = std::function<void(PortChannel&, int id, int length, const uint8_t* payload, int direction)>;
+// Groups of status widgets that ClearStatusDisplay blanks.
+enum ClearGroup : int { kClearTime = 1, kClearStatus = 2, kClearLevels = 3, kClearAll = 10 };
 
-struct LinkHooks {
+// Ticks of decoding suspended after a reset (1.2 s).
+constexpr int32_t kDispatchHoldOffTicks = 12;
+// Each arrival of a watched report sets its counter to this; the tick counts
+// it down once per cycle and blanks the report's panels when it runs out.
+constexpr int32_t kWatchdogReload = 2;
+
+// Events of the link, each with any number of listeners.
+struct LinkEvents {
     // Tx/Rx indicators changed (txLit()/rxLit()).
-    std::function<void()> indicatorsChanged;
+    Signal<> indicatorsChanged;
     // Every packet sent (direction 0) or accepted (direction 1).
-    RecordRawPacketFn recordRawPacket;
-    // The tagged widgets of `group` are blanked (10 = all groups).
-    std::function<void(int group)> clearStatus;
-    // IndoorClock channels: identify them and hand their packets over first.
-    std::function<bool(const PortChannel&)> isIndoorClockChannel;
-    std::function<void(PortChannel&)> indoorClockPacket;
-    // Pacing events of the data log and the engineering logs.
-    std::function<void()> dataLogRecord;
-    std::function<void()> engineeringLogs;
+    Signal<PortChannel&, int /*id*/, int /*length*/, const uint8_t* /*payload*/, int /*direction*/> rawPacket;
+    // The tagged widgets of `group` are blanked (kClearAll = all groups).
+    Signal<int> clearStatus;
+    // A packet of an IndoorClock channel, before anything else happens to it.
+    Signal<PortChannel&> indoorClockPacket;
+    // Pacing of the data log and the engineering logs.
+    Signal<> dataLogRecord;
+    Signal<> engineeringLogs;
     // Automated test runner.
-    std::function<void(const ZelkPacket&)> testPrimaryTiming;
-    std::function<void()> testSecond;
-    std::function<void(const ZelkPacket&)> testSupplementalTiming;
+    Signal<const ZelkPacket&> testPrimaryTiming;
+    Signal<> testSecond;
+    Signal<const ZelkPacket&> testSupplementalTiming;
     // Request set side work.
-    std::function<void()> resetRawMeasurementRequest;
-    std::function<void()> startAutoEphemeris;
-    // Main timer steps owned by other windows.
-    // The tick's instrument polls: the time-interval counter (true when it had
-    // a new reading), then the second instrument.
-    std::function<bool()> counterPoll;
-    std::function<void()> secondInstrumentPoll;
-    std::function<void()> ageRows;              // every 500 ms
+    Signal<> resetRawMeasurementRequest;
+    Signal<> startAutoEphemeris;
+    // A status report changed the receiver state.
+    Signal<StateEvent> stateChanged;
+    // The source of received data changed (another device, a replay): the
+    // receiver state is cleared; histories start again.
+    Signal<> sourceChanged;
     // The MainPort's device went away; the channel is already closed.
-    std::function<void(const std::string& why)> mainPortLost;
+    Signal<const std::string&> mainPortLost;
 };
 
 class ZelkLink {
 public:
-    explicit ZelkLink(SerialTransport* mainTransport = nullptr);
+    explicit ZelkLink(SerialTransport* mainTransport = nullptr, const RouteTable& routes = RouteTable::core());
     ~ZelkLink();
     ZelkLink(const ZelkLink&) = delete;
     ZelkLink& operator=(const ZelkLink&) = delete;
 
+    PortSession& session() { return m_session; }
+    PortChannel& mainPort() { return m_session.main(); }
+    const PortChannel& mainPort() const { return m_session.main(); }
+    RouteBus& routes() { return m_routes; }
+    MainTick& tick() { return m_tick; }
+    LinkEvents events;
+    RawBlockObservers observers;
+
+    const ReceiverState& state() const { return m_state; }
+    // Clears the receiver state and tells the listeners that the source changed.
+    void ResetReceiverState();
+
+    const DispatchOptions& options() const { return m_options; }
+    void setOption(bool DispatchOptions::*option, bool on) { m_options.*option = on; }
+    void setOptions(const DispatchOptions& options) { m_options = options; }
+
     // --- MainPort ---------------------------------------------------------
-    PortChannel MainPort;
-    void setMainTransport(SerialTransport* transport);
-    SerialTransport* mainTransport() const { return m_mainTransport; }
-    // Opens the MainPort on a device; -1 with the reason on failure.
+    void setMainTransport(SerialTransport* transport) { m_session.setTransport(ChannelRole::Main, transport); }
+    SerialTransport* mainTransport() const { return m_session.transport(ChannelRole::Main); }
+    // Opens the MainPort on a device; -1 with the reason on failure. Another
+    // device than the last one starts from a cleared receiver state; the same
+    // device again (after it vanished) keeps it.
     int OpenMain(int portNumber, const std::string& deviceName, const PortSettings& settings,
                  std::string* error = nullptr);
     void CloseMain();
-    // Marks the MainPort open without a device, for the log reader: the
-    // dispatcher accepts replayed packets and sends are discarded.
-    void OpenMainForReplay();
+    // Drains the MainPort once into the dispatcher. A lent port (a replay) is
+    // neither logged again nor shown as raw bytes.
+    void DrainMain();
 
     // --- transmit path ----------------------------------------------------
-    // Frames and writes one packet (id first) on `channel`; 0 on success, -1
-    // when the frame would not fit in the 1024-byte frame buffer.
+    // Frames and writes one packet (id first) on `channel`: 0 on success, -1
+    // when the frame would not fit the 1024-byte frame buffer or the device
+    // took less than the whole frame.
     int SendPacket(int length, const uint8_t* bytes, PortChannel& channel);
     int SendMainPacket(int length, const uint8_t* bytes);
     void SendShortPacket(uint8_t id);
@@ -136,50 +122,43 @@ public:
 
     // --- receive dispatcher -----------------------------------------------
     void DispatchMainPacket(PortChannel& channel);
-    // Fills the slot of a route; a route has one decoder.
-    void SetRoute(Route route, std::function<void(const ZelkPacket&)> decoder);
-    // Listeners of the built-in status decoders (main window, data log, plots...).
-    void AddStateListener(std::function<void(StateEvent)> listener);
 
-    int32_t DispatchHoldOff = 0;
-    // Each arrival of the packet sets its counter to 2; the main timer counts
-    // them down every 2 s and blanks the packet's panels when one runs out.
+    int32_t DispatchHoldOff() const { return m_holdOff; }
+    void SetDispatchHoldOff(int32_t ticks) { m_holdOff = ticks; }
     struct PacketWatchdogs {
         int32_t signalLevels = 5;       // 0x47
-        int32_t primaryTiming = 2;      // 8F-AB
-        int32_t supplementalTiming = 2; // 8F-AC
-    } PacketWatchdog;
+        int32_t primaryTiming = kWatchdogReload;      // 8F-AB
+        int32_t supplementalTiming = kWatchdogReload; // 8F-AC
+    };
+    const PacketWatchdogs& PacketWatchdog() const { return m_watchdogs; }
 
     // --- main timer -------------------------------------------------------
-    // One 100 ms tick of the main timer.
-    void Tick();
+    void Tick() { m_tick.Tick(); }
     void RequestSet();
     void ClearStatusDisplay(bool hold, int group);
-    int32_t cycleCounter() const { return m_cycle; }
+    int32_t cycleCounter() const { return m_tick.cycleCounter(); }
 
     bool txLit() const { return m_txLit; }
     bool rxLit() const { return m_rxLit; }
 
-    ReceiverState state;
-    DispatchOptions options;
-    LinkHooks hooks;
-    RawBlockObservers observers;
-
 private:
+    friend class MainTick;
     void setTx(bool lit);
     void setRx(bool lit);
-    void runWatchdogs();
-    void decodeBuiltIn(Route route, const ZelkPacket& pkt);
-    void notify(StateEvent e);
-    void transportLost(const std::string& why);
+    void mainLost(ChannelRole role, const std::string& why);
 
-    SerialTransport* m_mainTransport = nullptr;
-    std::array<std::function<void(const ZelkPacket&)>, size_t(Route::Count)> m_routes;
-    std::vector<std::function<void(StateEvent)>> m_stateListeners;
+    PortSession m_session;
+    RouteBus m_routes;
+    MainTick m_tick;
+    ReceiverState m_state;
+    DispatchOptions m_options;
+    PacketWatchdogs m_watchdogs;
+    int32_t m_holdOff = 0;
     std::function<void(PortChannel&)> m_dispatch;
+    Subscription m_lostSub;
+    std::string m_lastDevice;       // the device the receiver state belongs to
+    uint64_t m_lendsAtOpen = 0;     // leases of the main port when it was last opened
     bool m_txLit = false, m_rxLit = false;
-    bool m_txBlink = false, m_rxBlink = false;
-    int32_t m_cycle = 0;
     int64_t m_autoEphReport = -1;   // primary timing report that last started the ephemeris request
     uint8_t m_frame[kPacketBufferSize];
 };

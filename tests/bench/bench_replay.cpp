@@ -96,12 +96,12 @@ void BM_ReplayDayPipeline(benchmark::State& st)
     DayFile& day = Day();
     for (auto _ : st) {
         ZelkLink link;
-        link.OpenMainForReplay();
         LogReader reader;
-        reader.open(day.path);
+        if (!reader.open(day.path) || !reader.begin(link))
+            st.SkipWithError("cannot replay the log");
         while (reader.running())
-            reader.readBlock(link);
-        if (link.state.supplementalCount != kSecondsPerDay)
+            reader.pump();
+        if (link.state().supplementalCount != kSecondsPerDay)
             st.SkipWithError("packets lost in the replay");
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(day.size));

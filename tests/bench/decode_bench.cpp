@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "display/SignalPackets.h"
-#include "display/TimingPackets.h"
+#include "zelk/reports/SignalPackets.h"
+#include "zelk/reports/TimingPackets.h"
 #include "zelk/Codec.h"
-#include "zelk/DecodeOutput.h"
+#include "logging/DecodeOutput.h"
 #include "zelk/PortChannel.h"
 #include "zelk/ZelkLink.h"
+#include "support/Hold.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -228,8 +229,8 @@ void BM_Tick115200(benchmark::State& state)
     PacedDevice device(stream);
     auto link = std::make_unique<ZelkLink>(&device);
     uint64_t records = 0, listened = 0;
-    link->hooks.dataLogRecord = [&] { ++records; };
-    link->AddStateListener([&](StateEvent) { ++listened; });
+    Hold(link->events.dataLogRecord.connect([&] { ++records; }));
+    Hold(link->events.stateChanged.connect([&](StateEvent) { ++listened; }));
     std::string why;
     if (link->OpenMain(1, "bench", PortSettings{115200}, &why) != 0) {
         state.SkipWithError(why.c_str());
@@ -243,7 +244,7 @@ void BM_Tick115200(benchmark::State& state)
     state.counters["reports_per_tick"] = double(listened) / double(state.iterations());
     state.counters["sent_bytes_per_tick"] = double(device.written) / double(state.iterations());
 }
-BENCHMARK(BM_Tick115200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tick115200)->Unit(benchmark::kMicrosecond));
 } // namespace
 
 int main(int argc, char** argv)

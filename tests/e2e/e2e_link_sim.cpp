@@ -19,14 +19,15 @@
 
 #include "platform/Pty.h"
 #include "platform/QtSerialTransport.h"
-#include "setup/DiscPackets.h"
-#include "setup/PacketMaskPackets.h"
-#include "setup/ReceiverConfigPackets.h"
-#include "setup/SurveyPositionPackets.h"
-#include "setup/TimingOutputPackets.h"
+#include "zelk/reports/DiscPackets.h"
+#include "zelk/reports/PacketMaskPackets.h"
+#include "zelk/reports/ReceiverConfigPackets.h"
+#include "zelk/reports/SurveyPositionPackets.h"
+#include "zelk/reports/TimingOutputPackets.h"
 #include "sim/SimPtyServer.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
+#include "support/Hold.h"
 
 namespace {
 constexpr double kSpeed = 25;          // simulated seconds per real second
@@ -91,11 +92,11 @@ protected:
 
         transport = std::make_unique<QtSerialTransport>();
         link = std::make_unique<ZelkLink>(transport.get());
-        link->hooks.recordRawPacket = [this](PortChannel&, int id, int length, const uint8_t* payload, int dir) {
+        Hold(link->events.rawPacket.connect([this](PortChannel&, int id, int length, const uint8_t* payload, int dir) {
             (dir == 0 ? sent : received).push_back({id, std::vector<uint8_t>(payload, payload + length)});
-        };
-        link->hooks.mainPortLost = [this](const std::string& why) { lost.push_back(why); };
-        link->AddStateListener([this](StateEvent e) { ++events[int(e)]; });
+        }));
+        Hold(link->events.mainPortLost.connect([this](const std::string& why) { lost.push_back(why); }));
+        Hold(link->events.stateChanged.connect([this](StateEvent e) { ++events[int(e)]; }));
         registerSetupDecoders();
 
         PortSettings s;
@@ -119,31 +120,30 @@ protected:
         Spin([] { return false; }, 20);   // lets the deferred deletes run
     }
 
-    // The setup windows' slots, each decoding into its record.
+    // The setup windows' reports, each taken as the route table decodes it.
+    template <typename R>
+    void take(RouteKey key, R& into)
+    {
+        Hold(link->routes().subscribe<R>(key, [this, &into](const R& r) {
+            into = r;
+            ++answers.decoded;
+        }));
+    }
     void registerSetupDecoders()
     {
         SetupAnswers& a = answers;
-        auto slot = [this](Route r, auto decode) {
-            link->SetRoute(r, [this, decode](const ZelkPacket& p) {
-                if (decode(p.payload))
-                    ++answers.decoded;
-            });
-        };
-        slot(Route::ReceiverConfig, [&a](const PayloadView& p) { return DecodeReceiverConfig(p, a.config); });
-        slot(Route::PpsOutput, [&a](const PayloadView& p) { return DecodePpsOutput(p, a.pps); });
-        slot(Route::PpsQualifier, [&a](const PayloadView& p) { return DecodePpsQualifier(p, a.qualifier); });
-        slot(Route::UtcGpsTiming, [&a](const PayloadView& p) { return DecodeUtcGpsTiming(p, a.timing); });
-        slot(Route::PacketMasks, [&a](const PayloadView& p) { return DecodePacketMasks(p, a.masks); });
-        slot(Route::IoOptions, [&a](const PayloadView& p) { return DecodeIoOptions(p, a.io); });
-        slot(Route::Datum, [&a](const PayloadView& p) { return DecodeDatum(p, a.datum); });
-        slot(Route::SurveyParams, [&a](const PayloadView& p) { return DecodeSurveyParams(p, a.survey); });
-        slot(Route::DiscParams, [&a](const PayloadView& p) {
-            DiscParams d;
-            if (!DecodeDiscParams(p, d))
-                return false;
-            a.disc[d.format] = d;
-            return true;
-        });
+        take(ZelkRoute::ReceiverConfig, a.config);
+        take(ZelkRoute::PpsOutput, a.pps);
+        take(ZelkRoute::PpsQualifier, a.qualifier);
+        take(ZelkRoute::UtcGpsTiming, a.timing);
+        take(ZelkRoute::PacketMasks, a.masks);
+        take(ZelkRoute::IoOptions, a.io);
+        take(ZelkRoute::Datum, a.datum);
+        take(ZelkRoute::SurveyParams, a.survey);
+        Hold(link->routes().subscribe<DiscParams>(ZelkRoute::DiscParams, [this](const DiscParams& d) {
+            answers.disc[d.format] = d;
+            ++answers.decoded;
+        }));
     }
 
     int count(const std::vector<Packet>& list, std::vector<int> key) const
@@ -178,17 +178,18 @@ protected:
 
 TEST_F(LinkOverPty, StateHoldsTheSimulatorsValuesAndEveryRequestIsAnswered)
 {
-    DispatchOptions& o = link->options;
+    DispatchOptions o = link->options();
     o.measurementsVisible = o.trackingVisible = true;   // 0x3A 00, 0x3C 00
     o.logPpsDiag = true;                                // 0x3F 01 09
     o.logUTCPPSInfo = true;                             // 0x38 01 05 00
+    link->setOptions(o);
 
     // Satellites are tracked a few simulated seconds after power-up.
-    ASSERT_TRUE(Spin([&] { return link->state.supplementalCount >= 12 && link->state.levels.usedCount > 0; }));
+    ASSERT_TRUE(Spin([&] { return link->state().supplementalCount >= 12 && link->state().levels.usedCount > 0; }));
     pauseAndSettle();
 
     const SimStatus& s = sim->receiver().status();
-    const ReceiverState& st = link->state;
+    const ReceiverState& st = link->state();
     EXPECT_EQ(st.primary.timeOfWeek, s.timeOfWeek);
     EXPECT_EQ(st.primary.week, s.week);
     EXPECT_EQ(st.primary.utcOffset, s.utcOffset);
@@ -332,20 +333,20 @@ TEST_F(LinkOverPty, StateHoldsTheSimulatorsValuesAndEveryRequestIsAnswered)
 
 TEST_F(LinkOverPty, DeviceClosedWhileOpenClosesTheChannelAndTellsTheCaller)
 {
-    ASSERT_TRUE(Spin([&] { return link->state.supplementalCount >= 3; }));
-    ASSERT_TRUE(link->MainPort.open);
+    ASSERT_TRUE(Spin([&] { return link->state().supplementalCount >= 3; }));
+    ASSERT_TRUE(link->mainPort().open);
 
     sim->stop();
     ASSERT_TRUE(Spin([&] { return !lost.empty(); }));
     EXPECT_EQ(lost.size(), 1u);
     EXPECT_FALSE(lost[0].empty());
-    EXPECT_FALSE(link->MainPort.open);
+    EXPECT_FALSE(link->mainPort().open);
     EXPECT_FALSE(transport->isOpen());
 
     // The loop goes on without a device: ticks return, sends are dropped,
     // and after 2 s of silence the whole display is cleared.
     std::vector<int> cleared;
-    link->hooks.clearStatus = [&](int group) { cleared.push_back(group); };
+    Hold(link->events.clearStatus.connect([&](int group) { cleared.push_back(group); }));
     const size_t before = sent.size();
     link->RequestSet();
     SendReset(*link, kResetWarm);
@@ -357,7 +358,7 @@ TEST_F(LinkOverPty, DeviceClosedWhileOpenClosesTheChannelAndTellsTheCaller)
     std::string why;
     EXPECT_EQ(link->OpenMain(0, sim->devicePath().toStdString(), PortSettings{}, &why), -1);
     EXPECT_FALSE(why.empty());
-    EXPECT_FALSE(link->MainPort.open);
+    EXPECT_FALSE(link->mainPort().open);
 }
 
 // Each way an open can fail says why, and leaves the channel closed.
@@ -376,13 +377,13 @@ TEST_F(LinkOverPty, OpenFailuresNameTheirCause)
         std::string why;
         EXPECT_EQ(second.OpenMain(0, c.device, PortSettings{}, &why), -1) << c.device;
         EXPECT_EQ(why, c.reason);
-        EXPECT_FALSE(second.MainPort.open);
+        EXPECT_FALSE(second.mainPort().open);
         EXPECT_FALSE(other.isOpen());
     }
     // The holder is not disturbed by the refused attempts.
-    EXPECT_TRUE(link->MainPort.open);
-    const uint32_t before = link->state.supplementalCount;
-    ASSERT_TRUE(Spin([&] { return link->state.supplementalCount > before; }));
+    EXPECT_TRUE(link->mainPort().open);
+    const uint32_t before = link->state().supplementalCount;
+    ASSERT_TRUE(Spin([&] { return link->state().supplementalCount > before; }));
 }
 
 
@@ -422,14 +423,14 @@ TEST(SerialLine, OpenSetsTheLineAndEmptiesTheQueues)
         EXPECT_FALSE(line.softwareFlow);
 
         std::vector<int> ids;
-        link.hooks.recordRawPacket = [&](PortChannel&, int id, int, const uint8_t*, int dir) {
+        Hold(link.events.rawPacket.connect([&](PortChannel&, int id, int, const uint8_t*, int dir) {
             if (dir == 1)
                 ids.push_back(id);
-        };
+        }));
         const uint8_t fresh[] = {0x10, 0x6D, 0x04, 0x10, 0x03};
         ASSERT_EQ(pty.write(fresh, sizeof fresh), int64_t(sizeof fresh));
         ASSERT_TRUE(Spin([&] {
-            PollPort(link.MainPort, [&](PortChannel& ch) { link.DispatchMainPacket(ch); });
+            PollPort(link.mainPort(), [&](PortChannel& ch) { link.DispatchMainPacket(ch); });
             return !ids.empty();
         }));
         EXPECT_EQ(ids, std::vector<int>{0x6D}) << c.baud;

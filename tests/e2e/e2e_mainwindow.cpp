@@ -18,14 +18,13 @@
 
 #include "app/MainForm.h"
 #include "app/QuorlanApp.h"
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "display/StatusTexts.h"
 #include "platform/Text.h"
 #include "sim/SimPtyServer.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-constexpr double kRadToDeg = 57.295779513082195;
 
 // Runs the event loop until `done` holds or `ms` real milliseconds pass.
 bool WaitFor(const std::function<bool()>& done, int ms)
@@ -97,7 +96,7 @@ TEST(MainWindowE2E, StatusPanelShowsTheSimulatedReceiver)
 {
     Program p("timing");
     ASSERT_TRUE(p.started);
-    EXPECT_TRUE(p.app->link().MainPort.open);
+    EXPECT_TRUE(p.app->link().mainPort().open);
     EXPECT_EQ(p.main().currentDevice(), p.app->simulatorDevice());
     EXPECT_TRUE(p.text("Panel_Serial").startsWith(Q(p.app->simulatorDevice()) + " 9600 8-"));
 
@@ -155,12 +154,12 @@ TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
     ASSERT_TRUE(p.started);
     ZelkLink& link = p.app->link();
     p.runAndHold(5);
-    ASSERT_TRUE(link.MainPort.open);
+    ASSERT_TRUE(link.mainPort().open);
     ASSERT_FALSE(p.text("Panel_Tow").isEmpty());
 
     // The device goes away while the port is open.
     p.sim().stop();
-    ASSERT_TRUE(WaitFor([&] { return !link.MainPort.open; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !link.mainPort().open; }, 3000));
     EXPECT_EQ(p.text("Panel_Serial"), QString("No Com Port"));
     EXPECT_EQ(p.main().currentPort(), 0);
     EXPECT_TRUE(p.main().currentDevice().empty());
@@ -173,7 +172,7 @@ TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
     EXPECT_TRUE(WaitFor([&] { return fired; }, 1000));
     EXPECT_LT(t.elapsed(), 900);
     p.main().runMenuHandler("MenuItem_SaveConfigClick");   // dropped without a port
-    EXPECT_FALSE(link.MainPort.open);
+    EXPECT_FALSE(link.mainPort().open);
 
     // A receiver appears again: the pop-up offers it and it opens.
     SimOptions so;
@@ -192,7 +191,7 @@ TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
     ASSERT_NE(choice, nullptr);
     EXPECT_FALSE(choice->isChecked());
     choice->trigger();
-    EXPECT_TRUE(link.MainPort.open);
+    EXPECT_TRUE(link.mainPort().open);
     EXPECT_EQ(p.main().currentDevice(), device);
     EXPECT_TRUE(p.text("Panel_Serial").startsWith(Q(device) + " "));
 

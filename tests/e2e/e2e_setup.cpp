@@ -95,8 +95,8 @@ protected:
     // Waits for `count` more 8F-AC reports than have arrived now.
     bool waitForSupplemental(uint32_t count)
     {
-        const uint32_t until = m_link->state.supplementalCount + count;
-        return waitFor([&] { return m_link->state.supplementalCount >= until; });
+        const uint32_t until = m_link->state().supplementalCount + count;
+        return waitFor([&] { return m_link->state().supplementalCount >= until; });
     }
 
     const SimSettings& sim() { return m_sim->receiver().settings(); }
@@ -271,9 +271,9 @@ TEST_P(SetupE2E, AccuratePosition)
     Click(w, "Button_Position");
     ASSERT_TRUE(waitFor([&] { return simStatus().positionKnown; }));
     ASSERT_TRUE(waitForSupplemental(2));
-    EXPECT_NEAR(m_link->state.supplemental.latitude, 45.5, 1e-9);
-    EXPECT_NEAR(m_link->state.supplemental.longitude, -90.25, 1e-9);
-    EXPECT_NEAR(m_link->state.supplemental.altitude, 120.0, 1e-9);
+    EXPECT_NEAR(m_link->state().supplemental.latitude, 45.5, 1e-9);
+    EXPECT_NEAR(m_link->state().supplemental.longitude, -90.25, 1e-9);
+    EXPECT_NEAR(m_link->state().supplemental.altitude, 120.0, 1e-9);
 
     // The same in single precision.
     Check(w, "CheckBox_DblPrec", false);
@@ -391,12 +391,12 @@ TEST_P(SetupE2E, ControlVoltage)
     screenshot(w, "dacvoltage");
     Click(w, "Button_DisableDisc");
     ASSERT_TRUE(waitForSupplemental(1));
-    ASSERT_TRUE(waitFor([&] { return m_link->state.supplemental.discMode == 6; }));
+    ASSERT_TRUE(waitFor([&] { return m_link->state().supplemental.discMode == 6; }));
 
     Type(w, "Edit_DAC", "1.5");
     Click(w, "Button_SetVoltage");
     ASSERT_TRUE(waitForSupplemental(2));
-    EXPECT_NEAR(m_link->state.supplemental.dacVoltage, 1.5, 0.01);
+    EXPECT_NEAR(m_link->state().supplemental.dacVoltage, 1.5, 0.01);
 
     // Half of the 20-bit range by hex value: the middle of 0...5 V.
     Find<QRadioButton>(w, "RadioButton_Hex")->click();
@@ -404,11 +404,11 @@ TEST_P(SetupE2E, ControlVoltage)
     Type(w, "Edit_DAC", "80000");
     Click(w, "Button_SetVoltage");
     ASSERT_TRUE(waitForSupplemental(2));
-    EXPECT_NEAR(m_link->state.supplemental.dacVoltage, 2.5, 0.01);
-    EXPECT_EQ(m_link->state.supplemental.dacValue, 0x80000u);
+    EXPECT_NEAR(m_link->state().supplemental.dacVoltage, 2.5, 0.01);
+    EXPECT_EQ(m_link->state().supplemental.dacValue, 0x80000u);
 
     Click(w, "Button_EnableDisc");
-    ASSERT_TRUE(waitFor([&] { return m_link->state.supplemental.discMode != 6; }));
+    ASSERT_TRUE(waitFor([&] { return m_link->state().supplemental.discMode != 6; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SetupE2E, ::testing::Values(false, true),

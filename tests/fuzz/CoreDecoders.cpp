@@ -5,25 +5,9 @@
 #include <string>
 
 #include "display/StatusTexts.h"
-#include "setup/DiscPackets.h"
-#include "setup/PacketMaskPackets.h"
-#include "setup/ReceiverConfigPackets.h"
-#include "setup/SurveyPositionPackets.h"
-#include "setup/TimingOutputPackets.h"
+#include "support/Hold.h"
 
 namespace {
-// Folds a decoded record into a volatile so that no field read is optimised away.
-template <typename T>
-void Keep(const T& record)
-{
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &record, sizeof bytes);
-    volatile unsigned sum = 0;
-    for (unsigned char b : bytes)
-        sum = sum + b;
-    (void)sum;
-}
-
 void KeepText(const std::string& s)
 {
     volatile size_t n = s.size();
@@ -40,18 +24,23 @@ void ReadWholePayload(const ZelkPacket& p)
     (void)sum;
 }
 
-// Runs `decode` into a fresh record the way a window's slot does, after the
-// whole payload has been read once.
-template <typename Record, typename Decode>
-void Route2(ZelkLink& link, Route route, Decode decode)
-{
-    link.SetRoute(route, [decode](const ZelkPacket& p) {
-        ReadWholePayload(p);
-        Record r{};
-        if (decode(p.payload, r))
-            Keep(r);
-    });
-}
+// Reads every field of a decoded record, so that a value built from bytes
+// beyond the packet shows up under the sanitizers.
+class ReadAllFields : public FieldSink {
+public:
+    void field(const char*, uint64_t v) override { m_sum = m_sum + unsigned(v); }
+    void field(const char*, int64_t v) override { m_sum = m_sum + unsigned(v); }
+    void field(const char*, float v) override { m_sum = m_sum + unsigned(v == v); }
+    void field(const char*, double v) override { m_sum = m_sum + unsigned(v == v); }
+    void field(const char*, std::string_view t) override { m_sum = m_sum + unsigned(t.size()); }
+    void beginArray(const char*) override {}
+    void endArray() override {}
+    void beginObject(const char*) override {}
+    void endObject() override {}
+
+private:
+    volatile unsigned m_sum = 0;
+};
 
 // The texts the status panel makes of the receiver state after each report.
 void FormatState(const ReceiverState& s)
@@ -73,26 +62,21 @@ void FormatState(const ReceiverState& s)
 }
 } // namespace
 
-void RegisterCoreDecoders(ZelkLink& link)
+void RegisterCoreDecoders(ZelkLink& link, std::vector<Subscription>& subs)
 {
-    // 8F-AB, 8F-AC, 0x47, 0x6D, 0x42 and 0x56 are decoded by the dispatcher
-    // itself; their slots run after it. Routes without a decoder of the core
-    // still get the whole payload read.
-    for (int r = 0; r < int(Route::Count); ++r)
-        link.SetRoute(Route(r), ReadWholePayload);
-
-    // The decoders of the setup windows, filled in as those windows fill them.
-    Route2<ReceiverConfig>(link, Route::ReceiverConfig, DecodeReceiverConfig);   // 0xBB
-    Route2<IoOptionBytes>(link, Route::IoOptions, DecodeIoOptions);              // 0x55
-    Route2<uint16_t>(link, Route::Datum, DecodeDatum);                           // 8F-15
-    Route2<PpsOutputConfig>(link, Route::PpsOutput, DecodePpsOutput);            // 8F-4A
-    Route2<uint8_t>(link, Route::PpsQualifier, DecodePpsQualifier);              // 8F-4E
-    Route2<uint8_t>(link, Route::UtcGpsTiming, DecodeUtcGpsTiming);              // 8F-A2
-    Route2<PacketMasks>(link, Route::PacketMasks, DecodePacketMasks);            // 8F-A5
-    Route2<DiscParams>(link, Route::DiscParams, DecodeDiscParams);               // 8F-A8, five formats
-    Route2<SurveyParams>(link, Route::SurveyParams, DecodeSurveyParams);         // 8F-A9
+    // Every route reads its whole payload and has its record decoded; a
+    // route that describes its fields has each of them read.
+    const RouteTable& table = link.routes().table();
+    for (int r = 0; r < table.size(); ++r) {
+        subs.push_back(link.routes().subscribePackets(table[r].key, ReadWholePayload));
+        subs.push_back(link.routes().subscribeRecord(r, [&table, r](const void* record, const ZelkPacket&) {
+            static ReadAllFields sink;
+            if (table[r].fields)
+                table[r].fields(record, sink);
+        }));
+    }
 
     // The status panel formats the state after every timing and signal report.
     ZelkLink* l = &link;
-    link.AddStateListener([l](StateEvent) { FormatState(l->state); });
+    subs.push_back(link.events.stateChanged.connect([l](StateEvent) { FormatState(l->state()); }));
 }

@@ -1,8 +1,9 @@
-// The decoders of the core, attached to a link the way the windows attach
-// them, so that a fuzzer reaches every one of them from the byte stream.
+// Every route of the table subscribed, so that a fuzzer reaches every
+// decoder of the core from the byte stream.
 #pragma once
+#include <vector>
+
 #include "zelk/ZelkLink.h"
 
-// Fills every route slot of `link`. A decoder that a window registers with
-// SetRoute gets one line in the .cpp (its decoder called into a local record).
-void RegisterCoreDecoders(ZelkLink& link);
+// Subscribes to every route of `link`'s table; the handles end with `subs`.
+void RegisterCoreDecoders(ZelkLink& link, std::vector<Subscription>& subs);

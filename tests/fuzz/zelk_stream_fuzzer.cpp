@@ -16,7 +16,7 @@
 #include "CoreDecoders.h"
 #include "logging/DataLogFormat.h"
 #include "logging/RawPacketText.h"
-#include "zelk/DecodeOutput.h"
+#include "logging/DecodeOutput.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
@@ -162,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChunkedDevice device(data + 2, size - 2, 1 + size_t(windows >> 3) * 97);
 
     auto link = std::make_unique<ZelkLink>(&device);
-    RegisterCoreDecoders(*link);
-    DispatchOptions& o = link->options;
+    std::vector<Subscription> subs;
+    RegisterCoreDecoders(*link, subs);
+    DispatchOptions o;
     o.pvt = diag & 0x01;
     o.fastSigLev = diag & 0x02;
     o.phaseDet = diag & 0x04;
@@ -175,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     o.measurementsVisible = windows & 0x01;
     o.trackingVisible = windows & 0x02;
     o.autoPoll = !(windows & 0x04);
+    link->setOptions(o);
 
     uint64_t jsonLines = 0, csvRows = 0, summaryTotal = 0, summarySum = 0;
     bool csvHeader = true;
@@ -212,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     uint64_t accepted = 0, acReports = 0;
     std::string text;
-    link->hooks.recordRawPacket = [&](PortChannel& ch, int id, int length, const uint8_t* payload, int direction) {
+    subs.push_back(link->events.rawPacket.connect([&](PortChannel& ch, int id, int length, const uint8_t* payload, int direction) {
         if (direction != 1)
             return;
         CHECK(length >= 0 && length < kPacketBufferSize);
@@ -224,45 +226,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text.clear();
         AppendRawPacketHeader(text, direction, ch.portNumber, id, length, payload);
         AppendRawPacketDump(text, length, payload);
-    };
+    }));
     int rawColumn = 0;
-    link->observers.rawView = [&](PortChannel&, const uint8_t* bytes, uint32_t n) {
+    subs.push_back(link->observers.rawView.connect([&](PortChannel&, const uint8_t* bytes, uint32_t n) {
         text.clear();
         AppendRawBlockText(text, bytes, n, rawColumn);
         CHECK(rawColumn >= 0 && rawColumn <= kRawBytesPerLine);
-    };
+    }));
     DataLogColumns columns;
     for (int c = 0; c < kDataColumnCount; ++c)
         columns.set(DataColumn(c), (diag >> (c % 8)) & 1 || c < 3);
     columns.frequencyReference = windows & 0x08;
     const std::string counter = "12.5E-9";
-    link->hooks.dataLogRecord = [&] {
+    subs.push_back(link->events.dataLogRecord.connect([&] {
         text.clear();
-        AppendDataLogRow(text, columns, link->state, (windows & 0x10) ? &counter : nullptr);
+        AppendDataLogRow(text, columns, link->state(), (windows & 0x10) ? &counter : nullptr);
         CHECK(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
-    };
+    }));
     auto readPacket = [](const ZelkPacket& p) {
         volatile uint8_t s = 0;
         for (int i = 0; i < p.payload.length; ++i)
             s = s + p.payload.u8(i);
     };
-    link->hooks.testPrimaryTiming = readPacket;
-    link->hooks.testSupplementalTiming = readPacket;
-    link->hooks.isIndoorClockChannel = [&](const PortChannel&) { return (windows & 0x06) == 0x06; };
-    link->hooks.indoorClockPacket = [](PortChannel& ch) { CHECK(ch.packetLength >= 0 && ch.packetLength < kPacketBufferSize); };
+    subs.push_back(link->events.testPrimaryTiming.connect(readPacket));
+    subs.push_back(link->events.testSupplementalTiming.connect(readPacket));
+    subs.push_back(link->events.indoorClockPacket.connect([](PortChannel& ch) { CHECK(ch.packetLength >= 0 && ch.packetLength < kPacketBufferSize); }));
     int clears = 0;
-    link->hooks.clearStatus = [&](int group) { clears += group; };
-    link->AddStateListener([&](StateEvent) { CHECK(link->state.levels.usedCount <= kLevelRows); });
+    subs.push_back(link->events.clearStatus.connect([&](int group) { clears += group; }));
+    subs.push_back(link->events.stateChanged.connect([&](StateEvent) { CHECK(link->state().levels.usedCount <= kLevelRows); }));
 
+    // The stream arrives on the main port, or on the IndoorClock tool's
+    // reference channel, which the dispatcher hands to that tool first.
+    const bool indoorClock = (windows & 0x06) == 0x06;
     std::string why;
-    CHECK(link->OpenMain(1, "fuzz", PortSettings{}, &why) == 0);
+    PortSession& session = link->session();
+    if (indoorClock) {
+        session.setTransport(ChannelRole::Reference, &device);
+        CHECK(session.open(ChannelRole::Reference, 2, "fuzz", PortSettings{}, &why) == 0);
+    } else {
+        CHECK(link->OpenMain(1, "fuzz", PortSettings{}, &why) == 0);
+    }
     // Tick until the device is empty, and a cycle beyond so the watchdogs run.
     int idle = 0;
     while (idle < 25) {
         idle = device.left() ? 0 : idle + 1;
+        if (indoorClock)
+            PollPort(session.channel(ChannelRole::Reference), [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
         link->Tick();
     }
     link->CloseMain();
+    session.close(ChannelRole::Reference);
 
     json->finish();
     csv->finish();
@@ -273,3 +286,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHECK(csvRows == acReports);
     return 0;
 }
+)

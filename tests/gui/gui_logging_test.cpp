@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "logging/Logging.h"
 #include "support/FakeTransport.h"
 #include "zelk/ZelkLink.h"
@@ -153,18 +153,18 @@ private slots:
         QCOMPARE(r.prompter.lastFileRequest.save, false);
         QCOMPARE(r.get<QPushButton>("Button_StartStopReader")->text(), QString("Stop Reader"));
         QCOMPARE(r.calls.mid(0, 3), (QStringList{"close", "timer off", "zelk 0 data 1"}));
-        QVERIFY(r.link.MainPort.open);
-        QVERIFY(r.link.MainPort.transport == nullptr);
+        QVERIFY(r.link.mainPort().open);
+        QVERIFY(r.link.mainPort().transport != &r.port);   // the replay, not the device
         QVERIFY(r.form->dataLogRunning());
 
         QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
         QCOMPARE(r.text("Panel_TotalBytes"), QString("100000"));
-        QCOMPARE(r.link.state.primaryCount, seconds);
+        QCOMPARE(r.link.state().primaryCount, seconds);
         QCOMPARE(r.calls.mid(3), (QStringList{"timer on", "reopen", "zelk 0 data 0"}));
         QVERIFY(!r.form->dataLogRunning());
         QCOMPARE(r.port.openCount, 2);
-        QVERIFY(r.link.MainPort.open);
-        QCOMPARE(r.link.MainPort.portNumber, 3);
+        QVERIFY(r.link.mainPort().open);
+        QCOMPARE(r.link.mainPort().portNumber, 3);
         QCOMPARE(r.get<QPushButton>("Button_StartStopReader")->text(), QString("Start Reader"));
 
         // The replay's table lies beside the log: a header and a row per 8F-AC.
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(QString::fromStdString(r.prompter.lastText).contains(data));
         QVERIFY(!r.form->readerRunning());
         QVERIFY(r.calls.isEmpty()); // the port stays as it was
-        QVERIFY(r.link.MainPort.transport != nullptr);
+        QVERIFY(r.link.mainPort().transport != nullptr);
         QCOMPARE(ReadAll(data), live);
 
         r.prompter.confirmAnswer = true;
@@ -318,9 +318,9 @@ private slots:
         QCOMPARE(rate->text(), QString("Bias Rate (ppb)"));
 
         plain.get<QCheckBox>("CheckBox_LogOnCntr")->setChecked(true);
-        QVERIFY(plain.link.options.logOnCntr);
+        QVERIFY(plain.link.options().logOnCntr);
         plain.get<QCheckBox>("CheckBox_LogOnCntr")->setChecked(false);
-        QVERIFY(!plain.link.options.logOnCntr);
+        QVERIFY(!plain.link.options().logOnCntr);
 
         // The counter column is offered only while a counter can be read.
         auto* counter = plain.get<QCheckBox>("CheckBox_Counter");

@@ -19,7 +19,7 @@
 #include "app/ComPortForm.h"
 #include "app/MainForm.h"
 #include "app/QuorlanApp.h"
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "display/StatusPanel.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
@@ -171,7 +171,7 @@ void MainWindowTest::startPortAndTitle()
     QCOMPARE(QString::fromStdString(r.device.openedName), device);
     QCOMPARE(r.serialText(), serial);
     QCOMPARE(r.app->applicationTitle(), title);
-    QVERIFY(r.link().MainPort.open);
+    QVERIFY(r.link().mainPort().open);
 }
 
 void MainWindowTest::openFailureKeepsPanel()
@@ -180,7 +180,7 @@ void MainWindowTest::openFailureKeepsPanel()
     r.device.failOpen = true;
     r.device.failReason = "permission denied: is the user in the dialout group?";
     r.start({"-d5"});
-    QVERIFY(!r.link().MainPort.open);
+    QVERIFY(!r.link().mainPort().open);
     QCOMPARE(r.serialText(), QString("No Com Port"));
     QCOMPARE(r.app->applicationTitle(), QString("QuorlanMon COM0"));
     QCOMPARE(r.main().currentPort(), 0);
@@ -196,7 +196,7 @@ void MainWindowTest::closeWritesCurrentPort()
     r.start({"--port", "/dev/ttyUSB0"});
     r.main().mainSettings().baudRate = 38400;
     r.main().close();
-    QVERIFY(!r.link().MainPort.open);
+    QVERIFY(!r.link().mainPort().open);
     const MainPortIni ini = ReadMainPortIni(r.ini());
     QCOMPARE(ini.portNum, 0);
     QCOMPARE(QString::fromStdString(ini.portName), QString("/dev/ttyUSB0"));
@@ -336,15 +336,15 @@ void MainWindowTest::autoPollingKeptInStep()
     r.start({"/p1"});
     QAction* t = r.item(r.main().timingMenuBar(), "MenuItem_AutoPoll");
     QAction* f = r.item(r.main().freqMenuBar(), "MenuItem_FOAutoPoll");
-    QVERIFY(t->isChecked() && f->isChecked() && r.link().options.autoPoll);
+    QVERIFY(t->isChecked() && f->isChecked() && r.link().options().autoPoll);
     t->trigger();
-    QVERIFY(!t->isChecked() && !f->isChecked() && !r.link().options.autoPoll);
+    QVERIFY(!t->isChecked() && !f->isChecked() && !r.link().options().autoPoll);
     // No polls while it is off.
     r.writtenClear();
     Deliver(r, Supplemental(0));
     QVERIFY(r.device.written.empty());
     f->trigger();
-    QVERIFY(t->isChecked() && f->isChecked() && r.link().options.autoPoll);
+    QVERIFY(t->isChecked() && f->isChecked() && r.link().options().autoPoll);
     Deliver(r, Supplemental(0));
     std::vector<uint8_t> polls = Framed({0x24});
     const auto b = Framed({0x27});
@@ -389,7 +389,7 @@ void MainWindowTest::resetsSendAndHoldOff()
     r.writtenClear();
     r.main().runMenuHandler(handler);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.device.written.data()), int(r.device.written.size())), bytes);
-    QCOMPARE(r.link().DispatchHoldOff, holdOff ? 12 : 0);
+    QCOMPARE(r.link().DispatchHoldOff(), holdOff ? 12 : 0);
     if (!holdOff)
         return;
     // Everything is blanked, and packets are not decoded for 12 ticks.
@@ -414,12 +414,12 @@ void MainWindowTest::factoryResetAsksFirst()
              QString("This operation will set all configuration parameters to their factory default settings.  "
                      "Are you sure you want to proceed?"));
     QVERIFY(r.device.written.empty());
-    QCOMPARE(r.link().DispatchHoldOff, 0);
+    QCOMPARE(r.link().DispatchHoldOff(), 0);
 
     r.prompter.confirmAnswer = true;
     r.item(r.main().freqMenuBar(), "MenuItem_FactoryResetFO")->trigger();
     QCOMPARE(r.device.written, Framed({0x1E, 0x46}));
-    QCOMPARE(r.link().DispatchHoldOff, 12);
+    QCOMPARE(r.link().DispatchHoldOff(), 12);
 }
 
 void MainWindowTest::boundHandlersEnableBothBars()
@@ -613,7 +613,7 @@ void MainWindowTest::pulledDeviceLeavesProgramRunning()
     QCOMPARE(r.find<TPanel>("Panel_Tow")->text(), QString("100"));
 
     r.device.pull("device removed");
-    QVERIFY(!r.link().MainPort.open);
+    QVERIFY(!r.link().mainPort().open);
     QCOMPARE(r.serialText(), QString("No Com Port"));
     QCOMPARE(r.main().currentPort(), 0);
     QVERIFY(r.find<TPanel>("Panel_Stuff")->text().contains("device removed"));
@@ -630,7 +630,7 @@ void MainWindowTest::pulledDeviceLeavesProgramRunning()
     QAction* usb = r.main().comPortPopup()->actions().value(2);
     QVERIFY(usb && !usb->isChecked());
     usb->trigger();
-    QVERIFY(r.link().MainPort.open);
+    QVERIFY(r.link().mainPort().open);
     QCOMPARE(r.serialText(), QString("/dev/ttyUSB0 9600 8-O-1"));
     Deliver(r, Primary());
     QCOMPARE(r.find<TPanel>("Panel_Tow")->text(), QString("100"));

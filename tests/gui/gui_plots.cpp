@@ -302,7 +302,7 @@ private slots:
     {
         form.reset();
         feedSeconds(3);   // the listener of a closed window does nothing
-        QVERIFY(link->state.supplementalCount == 3);
+        QVERIFY(link->state().supplementalCount == 3);
     }
 };
 

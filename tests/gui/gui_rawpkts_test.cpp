@@ -20,7 +20,7 @@ class RawPktsTest : public QObject {
         Rig()
         {
             form = std::make_unique<TForm_RawPkts>(link);
-            link.options.autoPoll = false; // no requests of our own after an 8F-AC
+            link.setOption(&DispatchOptions::autoPoll, false); // no requests of our own after an 8F-AC
             link.OpenMain(1, "COM1", PortSettings{});
             form->show();
         }

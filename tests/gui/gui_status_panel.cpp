@@ -10,11 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "display/StatusPanel.h"
 #include "support/FakeTransport.h"
 #include "zelk/Codec.h"
 #include "zelk/ZelkLink.h"
+#include "support/Hold.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -509,7 +510,7 @@ private slots:
         QFETCH(bool, sendAB);
         QFETCH(bool, sendAC);
         QFETCH(bool, send47);
-        link->hooks.clearStatus = [this](int group) { ClearTaggedWidgets(panel.get(), group); };
+        Hold(link->events.clearStatus.connect([this](int group) { ClearTaggedWidgets(panel.get(), group); }));
         Supplemental s;
         s.minor = 0x0002;
         const Bytes ab = PrimaryPacket(Primary{}), ac = SupplementalPacket(s), lv = LevelsPacket(1, {{5, 40.0f}});
@@ -541,7 +542,7 @@ private slots:
         QCOMPARE(blank("Panel_SV1"), !send47);
         QCOMPARE(blank("Panel_AMU1"), !send47);
         // Only silence forgets the selection.
-        QCOMPARE(link->state.selection.count, silent ? 0 : 1);
+        QCOMPARE(link->state().selection.count, silent ? 0 : 1);
         if (send47)
             QCOMPARE(colour("Panel_SV1"), Colors::Lime);
     }

@@ -10,6 +10,7 @@
 #include "zelk/Codec.h"
 #include "zelk/PortChannel.h"
 #include "zelk/ZelkLink.h"
+#include "support/Hold.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -45,19 +46,19 @@ struct SentPackets {
 
     SentPackets()
     {
-        link->hooks.recordRawPacket = [this](PortChannel&, int id, int len, const uint8_t* p, int dir) {
+        Hold(link->events.rawPacket.connect([this](PortChannel&, int id, int len, const uint8_t* p, int dir) {
             if (dir != 0)
                 return;
             Bytes b{uint8_t(id)};
             b.insert(b.end(), p, p + len);
             packets.push_back(b);
-        };
+        }));
         link->OpenMain(1, "COM1", PortSettings{});
     }
     void receive(const Bytes& packet)
     {
         const Bytes wire = Frame(packet);
-        FeedBytes(link->MainPort, wire.data(), uint32_t(wire.size()),
+        FeedBytes(link->mainPort(), wire.data(), uint32_t(wire.size()),
                   [this](PortChannel& ch) { link->DispatchMainPacket(ch); });
     }
     std::vector<Bytes> sent()

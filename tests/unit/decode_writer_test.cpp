@@ -10,7 +10,7 @@
 
 #include "zelk/Codec.h"
 #include "logging/DataLogFormat.h"
-#include "zelk/DecodeOutput.h"
+#include "logging/DecodeOutput.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "display/SignalPackets.h"
-#include "display/TimingPackets.h"
+#include "zelk/reports/SignalPackets.h"
+#include "zelk/reports/TimingPackets.h"
 #include "zelk/Codec.h"
 
 namespace {

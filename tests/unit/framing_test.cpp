@@ -7,6 +7,7 @@
 
 #include "support/FakeTransport.h"
 #include "zelk/PortChannel.h"
+#include "support/Hold.h"
 
 namespace {
 struct Delivered {
@@ -160,9 +161,9 @@ struct DrainFixture {
                 trace.push_back(std::string(who) + " " + std::to_string(n));
             };
         };
-        observers.packetLog = note("log");
-        observers.testCapture = note("capture");
-        observers.rawView = note("raw");
+        Hold(observers.packetLog.connect(note("log")));
+        Hold(observers.testCapture.connect(note("capture")));
+        Hold(observers.rawView.connect(note("raw")));
     }
     void poll()
     {

@@ -11,6 +11,8 @@
 #include "zelk/Catalogue.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
+#include "zelk/reports/ReceiverConfigPackets.h"
+#include "support/Hold.h"
 
 namespace {
 // Counts the allocations made while `counting` is set.
@@ -39,10 +41,10 @@ struct LinkFixture : ::testing::Test {
 
     void SetUp() override
     {
-        link->hooks.clearStatus = [this](int g) { cleared.push_back(g); };
-        link->hooks.recordRawPacket = [this](PortChannel&, int id, int len, const uint8_t*, int dir) {
+        Hold(link->events.clearStatus.connect([this](int g) { cleared.push_back(g); }));
+        Hold(link->events.rawPacket.connect([this](PortChannel&, int id, int len, const uint8_t*, int dir) {
             recorded.push_back({id, len, dir});
-        };
+        }));
         ASSERT_EQ(link->OpenMain(1, "COM1", PortSettings{}), 0);
     }
     void receive(const std::vector<uint8_t>& packet) { port.feed(Frame(packet)); }
@@ -71,12 +73,12 @@ TEST(Transmit, FramesStuffsAndRecords)
     FakeTransport port;
     auto link = std::make_unique<ZelkLink>(&port);
     std::vector<int> dirs;
-    link->hooks.recordRawPacket = [&](PortChannel&, int id, int len, const uint8_t* p, int dir) {
+    Hold(link->events.rawPacket.connect([&](PortChannel&, int id, int len, const uint8_t* p, int dir) {
         EXPECT_EQ(id, 0x8E);
         EXPECT_EQ(len, 3);
         EXPECT_EQ(p[0], 0xA5);
         dirs.push_back(dir);
-    };
+    }));
     // Closed port: nothing written, recorded or lit.
     link->SendShortPacket(0x8E, 0xA5, 0x00, 0x10);
     EXPECT_TRUE(port.written.empty());
@@ -129,25 +131,25 @@ TEST(PortConfiguration, Bytes)
 TEST_F(LinkFixture, RoutesStatusReportsIntoTheState)
 {
     int slotCalls = 0;
-    link->SetRoute(Route::ReceiverConfig, [&](const ZelkPacket& p) {
+    Hold(link->routes().subscribePackets(ZelkRoute::ReceiverConfig, [&](const ZelkPacket& p) {
         EXPECT_EQ(p.id, 0xBB);
         ++slotCalls;
-    });
+    }));
     receive(PrimaryTimingPacket(123456));
     receive(SupplementalTimingPacket());
     receive({0xBB, 0x00, 0x01});
     receive({0x8F, 0xAA, 0x01}); // unknown sub-code: common steps only
     receive({0x8E, 0x4A});       // 0x8E is never decoded
     link->Tick();
-    EXPECT_EQ(link->state.primary.timeOfWeek, 123456u);
-    EXPECT_EQ(link->state.primary.year, 2026);
-    EXPECT_EQ(link->state.supplemental.surveyProgress, 0);
-    EXPECT_EQ(link->state.supplemental.receiverMode, 7);
-    EXPECT_FLOAT_EQ(link->state.supplemental.ppsOffset, 12.5f);
+    EXPECT_EQ(link->state().primary.timeOfWeek, 123456u);
+    EXPECT_EQ(link->state().primary.year, 2026);
+    EXPECT_EQ(link->state().supplemental.surveyProgress, 0);
+    EXPECT_EQ(link->state().supplemental.receiverMode, 7);
+    EXPECT_FLOAT_EQ(link->state().supplemental.ppsOffset, 12.5f);
     EXPECT_EQ(slotCalls, 1);
     ASSERT_EQ(recorded.size(), 5u + 2u); // five received, two requests sent by the 8F-AC
     EXPECT_TRUE(link->rxLit());
-    EXPECT_TRUE(link->MainPort.activityA); // the first tick copied B into A
+    EXPECT_TRUE(link->mainPort().activityA); // the first tick copied B into A
 }
 
 TEST_F(LinkFixture, WrongLengthTimingReportsChangeNothing)
@@ -159,18 +161,18 @@ TEST_F(LinkFixture, WrongLengthTimingReportsChangeNothing)
     receive(shortAB);
     receive(longAC);
     link->Tick();
-    EXPECT_EQ(link->state.primary.timeOfWeek, 0u);
-    EXPECT_EQ(link->state.supplementalCount, 0u);
+    EXPECT_EQ(link->state().primary.timeOfWeek, 0u);
+    EXPECT_EQ(link->state().supplementalCount, 0u);
 }
 
 TEST_F(LinkFixture, HoldOffDropsPacketsWholly)
 {
-    link->DispatchHoldOff = 3; // the tick counts it down to 2 before draining
+    link->SetDispatchHoldOff(3); // the tick counts it down to 2 before draining
     receive(PrimaryTimingPacket(5));
     link->Tick();
-    EXPECT_EQ(link->state.primary.timeOfWeek, 0u);
+    EXPECT_EQ(link->state().primary.timeOfWeek, 0u);
     EXPECT_TRUE(recorded.empty());
-    EXPECT_FALSE(link->MainPort.activityB);
+    EXPECT_FALSE(link->mainPort().activityB);
     EXPECT_FALSE(link->rxLit());
 }
 
@@ -181,17 +183,17 @@ TEST_F(LinkFixture, RequestSetFollowsThe8FACAndAutoPoll)
     EXPECT_EQ(port.written, (std::vector<uint8_t>{0x10, 0x24, 0x10, 0x03, 0x10, 0x27, 0x10, 0x03}));
 
     port.written.clear();
-    link->options.autoPoll = false;
-    link->options.logPpsDiag = true;
+    link->setOption(&DispatchOptions::autoPoll, false);
+    link->setOption(&DispatchOptions::logPpsDiag, true);
     receive(SupplementalTimingPacket());
     link->Tick();
     EXPECT_EQ(port.written, (std::vector<uint8_t>{0x10, 0x3F, 0x01, 0x09, 0x10, 0x03}));
 
     // Paced by 0x47 instead: the 8F-AC sends nothing, the 0x47 runs the set.
     port.written.clear();
-    link->options = DispatchOptions{};
-    link->options.pvt = true;
-    link->options.trackingVisible = true;
+    link->setOptions(DispatchOptions{});
+    link->setOption(&DispatchOptions::pvt, true);
+    link->setOption(&DispatchOptions::trackingVisible, true);
     receive(SupplementalTimingPacket());
     link->Tick();
     EXPECT_TRUE(port.written.empty());
@@ -203,12 +205,12 @@ TEST_F(LinkFixture, RequestSetFollowsThe8FACAndAutoPoll)
 TEST_F(LinkFixture, DataLogPacing)
 {
     int records = 0;
-    link->hooks.dataLogRecord = [&] { ++records; };
+    Hold(link->events.dataLogRecord.connect([&] { ++records; }));
     receive(SupplementalTimingPacket());
     receive({0x47, 0x00});
     link->Tick();
     EXPECT_EQ(records, 1);
-    link->options.fastSigLev = true;
+    link->setOption(&DispatchOptions::fastSigLev, true);
     receive(SupplementalTimingPacket());
     receive({0x47, 0x00});
     link->Tick();
@@ -269,32 +271,31 @@ TEST_F(LinkFixture, ResetHoldOffAndSelectionClear)
 {
     receive({0x6D, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0xF4});
     link->Tick();
-    EXPECT_EQ(link->state.selection.sv[1], -12);
+    EXPECT_EQ(link->state().selection.sv[1], -12);
     link->ClearStatusDisplay(true, 10);
-    EXPECT_EQ(link->DispatchHoldOff, 12);
-    EXPECT_EQ(link->state.selection.sv[0], 0);
+    EXPECT_EQ(link->DispatchHoldOff(), 12);
+    EXPECT_EQ(link->state().selection.sv[0], 0);
     // Decoding pauses for the next 12 ticks.
     for (int i = 0; i < 11; ++i) {
         receive(PrimaryTimingPacket(77));
         link->Tick();
     }
-    EXPECT_EQ(link->state.primary.timeOfWeek, 0u);
+    EXPECT_EQ(link->state().primary.timeOfWeek, 0u);
     receive(PrimaryTimingPacket(77));
     link->Tick();
-    EXPECT_EQ(link->state.primary.timeOfWeek, 77u);
+    EXPECT_EQ(link->state().primary.timeOfWeek, 77u);
 }
 
 TEST_F(LinkFixture, IndoorClockChannelIsDecodedButNotShown)
 {
-    auto other = std::make_unique<PortChannel>();
+    PortChannel* other = &link->session().channel(ChannelRole::Reference);
     other->open = true;
     int handed = 0;
-    link->hooks.isIndoorClockChannel = [&](const PortChannel& c) { return &c == other.get(); };
-    link->hooks.indoorClockPacket = [&](PortChannel&) { ++handed; };
+    Hold(link->events.indoorClockPacket.connect([&](PortChannel&) { ++handed; }));
     const auto bytes = Frame(PrimaryTimingPacket(42));
     FeedBytes(*other, bytes.data(), uint32_t(bytes.size()), [&](PortChannel& c) { link->DispatchMainPacket(c); });
     EXPECT_EQ(handed, 1);
-    EXPECT_EQ(link->state.primary.timeOfWeek, 42u);
+    EXPECT_EQ(link->state().primary.timeOfWeek, 42u);
     EXPECT_TRUE(recorded.empty());
     EXPECT_FALSE(link->rxLit());
 }
@@ -302,9 +303,9 @@ TEST_F(LinkFixture, IndoorClockChannelIsDecodedButNotShown)
 TEST_F(LinkFixture, PulledDeviceClosesTheChannelAndTellsTheOwner)
 {
     std::string why;
-    link->hooks.mainPortLost = [&](const std::string& w) { why = w; };
+    Hold(link->events.mainPortLost.connect([&](const std::string& w) { why = w; }));
     port.pull("gone");
-    EXPECT_FALSE(link->MainPort.open);
+    EXPECT_FALSE(link->mainPort().open);
     EXPECT_EQ(why, "gone");
     link->Tick(); // no drain, no crash
     link->SendShortPacket(0x24);
@@ -348,11 +349,11 @@ TEST(ControlCommands, ExactBytes)
         ZelkLink link(&port);
         ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
         std::vector<uint8_t> recorded;
-        link.hooks.recordRawPacket = [&](PortChannel&, int id, int len, const uint8_t* p, int dir) {
+        Hold(link.events.rawPacket.connect([&](PortChannel&, int id, int len, const uint8_t* p, int dir) {
             EXPECT_EQ(dir, 0) << c.what;
             recorded.assign(1, uint8_t(id));
             recorded.insert(recorded.end(), p, p + len);
-        };
+        }));
         c.send(link);
         EXPECT_EQ(port.written, Frame(c.bytes)) << c.what;
         EXPECT_EQ(recorded, c.bytes) << c.what;
@@ -370,7 +371,9 @@ TEST(Catalogue, AgreesWithTheRouteTable)
         const int subs = HasSubCode(id) ? 256 : 1;
         for (int s = 0; s < subs; ++s) {
             const int sub = HasSubCode(id) ? s : -1;
-            const bool routed = RouteFor(id, sub) != Route::Count;
+            const uint8_t payload[] = {uint8_t(sub)};
+            const int route = RouteTable::core().find(id, PayloadView{payload, sub >= 0 ? 1 : 0});
+            const bool routed = route >= 0;
             const bool listed = FindPacket(uint8_t(id), sub, PacketDir::In) != nullptr;
             EXPECT_EQ(routed, listed) << std::hex << id << "-" << sub;
         }
@@ -415,17 +418,19 @@ TEST_F(LinkFixture, RequestSetByOption)
     };
     for (const Case& c : cases) {
         port.written.clear();
-        link->options = DispatchOptions{};
-        c.set(link->options);
-        link->state.primary.timeOfWeek = c.tow;
-        ++link->state.primaryCount; // a new primary timing report each time
+        DispatchOptions o;
+        c.set(o);
+        link->setOptions(o);
+        receive(PrimaryTimingPacket(c.tow));   // a new primary timing report each time
+        PollPort(link->mainPort(), [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+        port.written.clear();
         int rawResets = 0, starts = 0;
         size_t writtenAtReset = 0;
-        link->hooks.resetRawMeasurementRequest = [&] {
+        const Subscription reset = link->events.resetRawMeasurementRequest.connect([&] {
             ++rawResets;
             writtenAtReset = port.written.size();
-        };
-        link->hooks.startAutoEphemeris = [&] { ++starts; };
+        });
+        const Subscription ephemeris = link->events.startAutoEphemeris.connect([&] { ++starts; });
         link->RequestSet();
         std::vector<uint8_t> expected;
         size_t before3A = 0;
@@ -449,22 +454,21 @@ TEST_F(LinkFixture, RequestSetByOption)
 TEST_F(LinkFixture, TickStepsAndRowAging)
 {
     std::vector<std::string> steps;
-    link->hooks.counterPoll = [&] {
-        steps.push_back("counter holdoff=" + std::to_string(link->DispatchHoldOff));
-        return false;
-    };
-    link->hooks.secondInstrumentPoll = [&] { steps.push_back("second"); };
-    link->hooks.recordRawPacket = [&](PortChannel&, int, int, const uint8_t*, int dir) {
+    Hold(link->tick().counterPoll.connect([&](bool&) {
+        steps.push_back("counter holdoff=" + std::to_string(link->DispatchHoldOff()));
+    }));
+    Hold(link->tick().secondInstrumentPoll.connect([&] { steps.push_back("second"); }));
+    Hold(link->events.rawPacket.connect([&](PortChannel&, int, int, const uint8_t*, int dir) {
         steps.push_back(dir == 1 ? "received" : "sent");
-    };
+    }));
     std::vector<int> agedAt;
-    link->hooks.ageRows = [&] { agedAt.push_back(link->cycleCounter()); };
+    Hold(link->tick().ageRows.connect([&] { agedAt.push_back(link->cycleCounter()); }));
 
-    link->DispatchHoldOff = 1; // counted down before the drain: this packet is decoded
+    link->SetDispatchHoldOff(1); // counted down before the drain: this packet is decoded
     receive(PrimaryTimingPacket(9));
     link->Tick();
     EXPECT_EQ(steps, (std::vector<std::string>{"counter holdoff=1", "second", "received"}));
-    EXPECT_EQ(link->state.primary.timeOfWeek, 9u);
+    EXPECT_EQ(link->state().primary.timeOfWeek, 9u);
 
     for (int i = 1; i < 40; ++i)
         link->Tick();
@@ -484,8 +488,8 @@ TEST_F(LinkFixture, SilentReceiverClearsByWatchdogAndSilence)
         std::vector<std::pair<int, int>> clears; // tick, group
         int tick = 0;
         int polls = 0;
-        fresh->hooks.clearStatus = [&](int g) { clears.push_back({tick, g}); };
-        fresh->hooks.counterPoll = [&] { return ++polls, false; };
+        Hold(fresh->events.clearStatus.connect([&](int g) { clears.push_back({tick, g}); }));
+        Hold(fresh->tick().counterPoll.connect([&](bool& reading) { reading = (++polls, false); }));
         if (open) {
             ASSERT_EQ(fresh->OpenMain(1, "COM1", PortSettings{}), 0);
         }
@@ -495,7 +499,7 @@ TEST_F(LinkFixture, SilentReceiverClearsByWatchdogAndSilence)
             {1, 10}, {21, 1}, {21, 2}, {21, 10}, {41, 10}, {61, 10}, {81, 3}, {81, 10}};
         EXPECT_EQ(clears, expected) << (open ? "open" : "closed");
         EXPECT_EQ(polls, 90);
-        EXPECT_EQ(fresh->DispatchHoldOff, 0);
+        EXPECT_EQ(fresh->DispatchHoldOff(), 0);
     }
 }
 
@@ -504,12 +508,12 @@ TEST_F(LinkFixture, SilentReceiverClearsByWatchdogAndSilence)
 TEST_F(LinkFixture, CounterReadingPacesTheDataLog)
 {
     int records = 0;
-    link->hooks.dataLogRecord = [&] { ++records; };
+    Hold(link->events.dataLogRecord.connect([&] { ++records; }));
     int tick = 0;
-    link->hooks.counterPoll = [&] { return tick % 3 == 0; };
+    Hold(link->tick().counterPoll.connect([&](bool& reading) { reading = (tick % 3 == 0); }));
     for (bool logOnCntr : {false, true}) {
         records = 0;
-        link->options.logOnCntr = logOnCntr;
+        link->setOption(&DispatchOptions::logOnCntr, logOnCntr);
         for (tick = 0; tick < 9; ++tick)
             link->Tick();
         EXPECT_EQ(records, logOnCntr ? 3 : 0);
@@ -522,8 +526,8 @@ TEST_F(LinkFixture, CounterReadingPacesTheDataLog)
 TEST_F(LinkFixture, AutoEphemerisStartsOncePerReport)
 {
     int starts = 0;
-    link->hooks.startAutoEphemeris = [&] { ++starts; };
-    link->options.autoEph = true;
+    Hold(link->events.startAutoEphemeris.connect([&] { ++starts; }));
+    link->setOption(&DispatchOptions::autoEph, true);
     receive(PrimaryTimingPacket(900 + 120));
     for (int i = 0; i < 5; ++i)
         receive(SupplementalTimingPacket());
@@ -542,33 +546,34 @@ TEST_F(LinkFixture, AutoEphemerisStartsOncePerReport)
 // 0x8F sub-codes outside the table, 0x8E among them, reach none.
 TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
 {
-    std::vector<int> hits(size_t(Route::Count), 0);
-    for (int r = 0; r < int(Route::Count); ++r)
-        link->SetRoute(Route(r), [&hits, r](const ZelkPacket&) { ++hits[size_t(r)]; });
-    link->options.autoPoll = false;
+    const RouteTable& table = link->routes().table();
+    std::vector<int> hits(size_t(table.size()), 0);
+    for (int r = 0; r < table.size(); ++r)
+        Hold(link->routes().subscribePackets(table[r].key, [&hits, r](const ZelkPacket&) { ++hits[size_t(r)]; }));
+    link->setOption(&DispatchOptions::autoPoll, false);
 
-    struct Row { std::vector<uint8_t> packet; Route route; };
+    struct Row { std::vector<uint8_t> packet; RouteKey route; };
     std::vector<Row> rows = {
-        {{0x42, 0, 0, 0, 0}, Route::PositionFix},      {{0x45, 1}, Route::SoftwareVersion},
-        {{0x47, 0}, Route::SignalLevels},              {{0x55, 0, 0, 0, 0}, Route::IoOptions},
-        {{0x56, 0, 0, 0, 0}, Route::VelocityFix},      {{0x58, 2, 5}, Route::SystemData},
-        {{0x59, 3}, Route::SvEnable},                  {{0x5A, 4}, Route::RawMeasurements},
-        {{0x5C, 4}, Route::TrackingStatus},            {{0x5F, 1, 9}, Route::Diagnostic},
-        {{0x6D, 4}, Route::SatSelection},              {{0xBB, 0}, Route::ReceiverConfig},
-        {{0x8F, 0x15}, Route::Datum},                  {{0x8F, 0x41}, Route::ManufParams},
-        {{0x8F, 0x42}, Route::ProdParams},             {{0x8F, 0x4A}, Route::PpsOutput},
-        {{0x8F, 0x4E}, Route::PpsQualifier},           {{0x8F, 0xA2}, Route::UtcGpsTiming},
-        {{0x8F, 0xA5}, Route::PacketMasks},            {{0x8F, 0xA8}, Route::DiscParams},
-        {{0x8F, 0xA9}, Route::SurveyParams},           {PrimaryTimingPacket(1), Route::PrimaryTiming},
-        {SupplementalTimingPacket(), Route::SupplementalTiming}, {{0x8F, 0xAF, 2}, Route::DiagReport},
+        {{0x42, 0, 0, 0, 0}, ZelkRoute::PositionFix},      {{0x45, 1}, ZelkRoute::SoftwareVersion},
+        {{0x47, 0}, ZelkRoute::SignalLevels},              {{0x55, 0, 0, 0, 0}, ZelkRoute::IoOptions},
+        {{0x56, 0, 0, 0, 0}, ZelkRoute::VelocityFix},      {{0x58, 2, 5}, ZelkRoute::SystemData},
+        {{0x59, 3}, ZelkRoute::SvEnable},                  {{0x5A, 4}, ZelkRoute::RawMeasurements},
+        {{0x5C, 4}, ZelkRoute::TrackingStatus},            {{0x5F, 1, 9}, ZelkRoute::Diagnostic},
+        {{0x6D, 4}, ZelkRoute::SatSelection},              {{0xBB, 0}, ZelkRoute::ReceiverConfig},
+        {{0x8F, 0x15}, ZelkRoute::Datum},                  {{0x8F, 0x41}, ZelkRoute::ManufParams},
+        {{0x8F, 0x42}, ZelkRoute::ProdParams},             {{0x8F, 0x4A}, ZelkRoute::PpsOutput},
+        {{0x8F, 0x4E}, ZelkRoute::PpsQualifier},           {{0x8F, 0xA2}, ZelkRoute::UtcGpsTiming},
+        {{0x8F, 0xA5}, ZelkRoute::PacketMasks},            {{0x8F, 0xA8}, ZelkRoute::DiscParams},
+        {{0x8F, 0xA9}, ZelkRoute::SurveyParams},           {PrimaryTimingPacket(1), ZelkRoute::PrimaryTiming},
+        {SupplementalTimingPacket(), ZelkRoute::SupplementalTiming}, {{0x8F, 0xAF, 2}, ZelkRoute::DiagReport},
     };
     for (const Row& row : rows) {
         std::fill(hits.begin(), hits.end(), 0);
         recorded.clear();
         receive(row.packet);
         link->Tick();
-        std::vector<int> expected(size_t(Route::Count), 0);
-        expected[size_t(row.route)] = 1;
+        std::vector<int> expected(size_t(table.size()), 0);
+        expected[size_t(table.indexOf(row.route))] = 1;
         EXPECT_EQ(hits, expected) << std::hex << int(row.packet[0]) << " " << int(row.packet[1]);
         ASSERT_EQ(recorded.size(), 1u);
         EXPECT_EQ(recorded[0].dir, 1);
@@ -579,12 +584,12 @@ TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
     for (const auto& p : ignored) {
         std::fill(hits.begin(), hits.end(), 0);
         recorded.clear();
-        link->MainPort.activityB = false;
+        link->mainPort().activityB = false;
         receive(p);
-        PollPort(link->MainPort, [&](PortChannel& c) { link->DispatchMainPacket(c); });
-        EXPECT_EQ(hits, std::vector<int>(size_t(Route::Count), 0)) << std::hex << int(p[0]);
+        PollPort(link->mainPort(), [&](PortChannel& c) { link->DispatchMainPacket(c); });
+        EXPECT_EQ(hits, std::vector<int>(size_t(table.size()), 0)) << std::hex << int(p[0]);
         EXPECT_EQ(recorded.size(), 1u);
-        EXPECT_TRUE(link->MainPort.activityB);
+        EXPECT_TRUE(link->mainPort().activityB);
         EXPECT_TRUE(link->rxLit());
     }
 }
@@ -593,9 +598,9 @@ TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
 // also when the report's length is wrong; a held-off packet sets nothing.
 TEST_F(LinkFixture, ArrivalsResetTheirOwnWatchdog)
 {
-    EXPECT_EQ(link->PacketWatchdog.signalLevels, 5);
-    EXPECT_EQ(link->PacketWatchdog.primaryTiming, 2);
-    EXPECT_EQ(link->PacketWatchdog.supplementalTiming, 2);
+    EXPECT_EQ(link->PacketWatchdog().signalLevels, 5);
+    EXPECT_EQ(link->PacketWatchdog().primaryTiming, 2);
+    EXPECT_EQ(link->PacketWatchdog().supplementalTiming, 2);
     using W = ZelkLink::PacketWatchdogs;
     using Dog = int32_t W::*;
     struct Case { std::vector<uint8_t> packet; Dog dog; };
@@ -608,17 +613,23 @@ TEST_F(LinkFixture, ArrivalsResetTheirOwnWatchdog)
         {shortAC, &W::supplementalTiming},
     };
     for (const Case& c : cases) {
-        link->PacketWatchdog = W{9, 9, 9};
+        receive({0x47, 0x00});
+        receive(PrimaryTimingPacket(3));
+        receive(SupplementalTimingPacket());
+        PollPort(link->mainPort(), [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+        for (int i = 0; i < 7 * kCycleTicks; ++i)   // three runs of the watchdogs: every one down from 2 to 0
+            link->Tick();
         receive(c.packet);
-        PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+        PollPort(link->mainPort(), [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
         for (Dog d : {&W::signalLevels, &W::primaryTiming, &W::supplementalTiming})
-            EXPECT_EQ(link->PacketWatchdog.*d, d == c.dog ? 2 : 9) << std::hex << int(c.packet[0]);
+            EXPECT_EQ(link->PacketWatchdog().*d, d == c.dog ? 2 : 0) << std::hex << int(c.packet[0]);
     }
-    link->PacketWatchdog.signalLevels = 9;
-    link->DispatchHoldOff = 4;
+    for (int i = 0; i < 7 * kCycleTicks; ++i)
+        link->Tick();
+    link->SetDispatchHoldOff(4);
     receive({0x47, 0x00});
-    PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
-    EXPECT_EQ(link->PacketWatchdog.signalLevels, 9);
+    PollPort(link->mainPort(), [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+    EXPECT_EQ(link->PacketWatchdog().signalLevels, 0);
 }
 
 // The primary-timing hook runs after the decoder; for 8F-AC the request set,
@@ -627,39 +638,40 @@ TEST_F(LinkFixture, ArrivalsResetTheirOwnWatchdog)
 TEST_F(LinkFixture, TimingReportsRunTheirExtraStepsInOrder)
 {
     std::vector<std::string> steps;
-    link->SetRoute(Route::PrimaryTiming, [&](const ZelkPacket&) { steps.push_back("decodeAB"); });
-    link->SetRoute(Route::SupplementalTiming, [&](const ZelkPacket&) { steps.push_back("decodeAC"); });
-    link->hooks.testPrimaryTiming = [&](const ZelkPacket& p) {
+    Hold(link->routes().subscribe<PrimaryTiming>(ZelkRoute::PrimaryTiming, [&](const PrimaryTiming&) { steps.push_back("decodeAB"); }));
+    Hold(link->routes().subscribe<SupplementalTiming>(ZelkRoute::SupplementalTiming,
+                                                      [&](const SupplementalTiming&) { steps.push_back("decodeAC"); }));
+    Hold(link->events.testPrimaryTiming.connect([&](const ZelkPacket& p) {
         EXPECT_EQ(p.sub, 0xAB);
         steps.push_back("testAB");
-    };
-    link->hooks.recordRawPacket = [&](PortChannel&, int id, int, const uint8_t*, int dir) {
+    }));
+    Hold(link->events.rawPacket.connect([&](PortChannel&, int id, int, const uint8_t*, int dir) {
         if (dir == 0)
             steps.push_back("sent " + std::to_string(id));
-    };
-    link->hooks.dataLogRecord = [&] { steps.push_back("datalog"); };
-    link->hooks.engineeringLogs = [&] { steps.push_back("englogs"); };
-    link->hooks.testSecond = [&] { steps.push_back("testSecond"); };
-    link->hooks.testSupplementalTiming = [&](const ZelkPacket& p) {
+    }));
+    Hold(link->events.dataLogRecord.connect([&] { steps.push_back("datalog"); }));
+    Hold(link->events.engineeringLogs.connect([&] { steps.push_back("englogs"); }));
+    Hold(link->events.testSecond.connect([&] { steps.push_back("testSecond"); }));
+    Hold(link->events.testSupplementalTiming.connect([&](const ZelkPacket& p) {
         EXPECT_EQ(p.sub, 0xAC);
         steps.push_back("testAC");
-    };
+    }));
     receive(PrimaryTimingPacket(8));
     receive(SupplementalTimingPacket());
-    PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+    PollPort(link->mainPort(), [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
     EXPECT_EQ(steps, (std::vector<std::string>{"decodeAB", "testAB", "decodeAC", "sent 36", "sent 39", "datalog",
                                                "englogs", "testSecond", "testAC"}));
 
     // Paced by the signal levels: the request set before their decoder, the
     // data-log record after it; the 8F-AC then runs neither.
     steps.clear();
-    link->options.pvt = true;
-    link->options.fastSigLev = true;
-    link->options.trackingVisible = true;   // the set's one request when paced so: 0x3C
-    link->SetRoute(Route::SignalLevels, [&](const ZelkPacket&) { steps.push_back("decode47"); });
+    link->setOption(&DispatchOptions::pvt, true);
+    link->setOption(&DispatchOptions::fastSigLev, true);
+    link->setOption(&DispatchOptions::trackingVisible, true);   // the set's one request when paced so: 0x3C
+    Hold(link->routes().subscribe<SignalLevels>(ZelkRoute::SignalLevels, [&](const SignalLevels&) { steps.push_back("decode47"); }));
     receive({0x47, 0x00});
     receive(SupplementalTimingPacket());
-    PollPort(link->MainPort, [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
+    PollPort(link->mainPort(), [&](PortChannel& ch) { link->DispatchMainPacket(ch); });
     EXPECT_EQ(steps, (std::vector<std::string>{"sent 60", "decode47", "datalog", "decodeAC", "testSecond", "testAC"}));
 }
 
@@ -695,10 +707,11 @@ TEST_F(LinkFixture, OverlongPacketIsRefusedWhole)
 // buffer is part of the channel and the link.
 TEST_F(LinkFixture, ReceivePathAllocatesNothing)
 {
-    link->options.autoPoll = false;
-    link->hooks.recordRawPacket = [](PortChannel&, int, int, const uint8_t*, int) {};
+    link->setOption(&DispatchOptions::autoPoll, false);
+    Hold(link->events.rawPacket.connect([](PortChannel&, int, int, const uint8_t*, int) {}));
     int decoded = 0;
-    link->SetRoute(Route::ReceiverConfig, [&](const ZelkPacket&) { ++decoded; });
+    Hold(link->routes().subscribePackets(ZelkRoute::ReceiverConfig, [&](const ZelkPacket&) { ++decoded; }));
+    recorded.reserve(1000);   // the fixture's own record of every packet
     std::vector<uint8_t> stream;
     for (int i = 0; i < 50; ++i) {
         for (const auto& p : {PrimaryTimingPacket(uint32_t(i)), SupplementalTimingPacket(),
@@ -715,14 +728,14 @@ TEST_F(LinkFixture, ReceivePathAllocatesNothing)
     port.feed({0x10, 0xBB, 0x00});             // cut across two drains
     allocations = 0;
     counting = true;
-    PollPort(link->MainPort, [this](PortChannel& ch) { link->DispatchMainPacket(ch); }, &link->observers);
+    PollPort(link->mainPort(), [this](PortChannel& ch) { link->DispatchMainPacket(ch); }, &link->observers);
     counting = false;
     port.feed({0x10, 0x03});
     counting = true;
-    PollPort(link->MainPort, [this](PortChannel& ch) { link->DispatchMainPacket(ch); }, &link->observers);
+    PollPort(link->mainPort(), [this](PortChannel& ch) { link->DispatchMainPacket(ch); }, &link->observers);
     counting = false;
     EXPECT_EQ(allocations, 0u);
-    EXPECT_EQ(link->state.primaryCount, 50u);
-    EXPECT_EQ(link->state.supplementalCount, 50u);
+    EXPECT_EQ(link->state().primaryCount, 50u);
+    EXPECT_EQ(link->state().supplementalCount, 50u);
     EXPECT_EQ(decoded, 51);
 }

@@ -16,8 +16,9 @@
 #include "logging/LogReader.h"
 #include "logging/PacketLog.h"
 #include "support/FakeTransport.h"
-#include "zelk/DecodeOutput.h"
+#include "logging/DecodeOutput.h"
 #include "zelk/ZelkLink.h"
+#include "support/Hold.h"
 
 namespace fs = std::filesystem;
 
@@ -115,9 +116,9 @@ TEST(PacketLog, FileHoldsExactlyTheBytesTheDrainsRead)
     ZelkLink link(&port);
     ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
     PacketLogWriter log;
-    link.observers.packetLog = [&](PortChannel&, const uint8_t* b, uint32_t n) { log.AppendRawBlock(b, n); };
+    Hold(link.observers.packetLog.connect([&](PortChannel&, const uint8_t* b, uint32_t n) { log.AppendRawBlock(b, n); }));
     int primaries = 0;
-    link.AddStateListener([&](StateEvent e) { primaries += e == StateEvent::PrimaryTiming; });
+    Hold(link.events.stateChanged.connect([&](StateEvent e) { primaries += e == StateEvent::PrimaryTiming; }));
 
     link.Tick();                     // before the start: nothing recorded anywhere
     ASSERT_TRUE(log.start(path));
@@ -212,26 +213,25 @@ TEST(LogReader, ReplaysEveryPacketOnceInFullBlocks)
     int primaries = 0, supplementals = 0, levels = 0, rawViews = 0;
     uint32_t lastTow = 999;
     bool inOrder = true;
-    link.AddStateListener([&](StateEvent e) {
+    Hold(link.events.stateChanged.connect([&](StateEvent e) {
         if (e == StateEvent::PrimaryTiming) {
             ++primaries;
-            inOrder = inOrder && link.state.primary.timeOfWeek == lastTow + 1;
-            lastTow = link.state.primary.timeOfWeek;
+            inOrder = inOrder && link.state().primary.timeOfWeek == lastTow + 1;
+            lastTow = link.state().primary.timeOfWeek;
         }
         supplementals += e == StateEvent::SupplementalTiming;
         levels += e == StateEvent::SignalLevels;
-    });
-    link.observers.rawView = [&](PortChannel&, const uint8_t*, uint32_t) { ++rawViews; };
-    link.OpenMainForReplay();
+    }));
+    Hold(link.observers.rawView.connect([&](PortChannel&, const uint8_t*, uint32_t) { ++rawViews; }));
 
     LogReader reader;
-    ASSERT_TRUE(reader.open(tmp.file("day.zlk")));
-    EXPECT_EQ(reader.readBlock(link), 65536u);
+    ASSERT_TRUE(reader.open(tmp.file("day.zlk")) && reader.begin(link));
+    EXPECT_EQ(reader.pump(), 65536u);
     EXPECT_TRUE(reader.running());
-    EXPECT_GT(link.MainPort.assemblyLength, 0); // a packet runs across the block edge
-    EXPECT_EQ(reader.readBlock(link), 34464u);
+    EXPECT_GT(link.mainPort().assemblyLength, 0); // a packet runs across the block edge
+    EXPECT_EQ(reader.pump(), 34464u);
     EXPECT_EQ(reader.state(), LogReader::State::Finished);
-    EXPECT_EQ(reader.readBlock(link), 0u);
+    EXPECT_EQ(reader.pump(), 0u);
     EXPECT_EQ(reader.totalBytes(), 100000u);
 
     EXPECT_EQ(primaries, seconds);
@@ -240,46 +240,44 @@ TEST(LogReader, ReplaysEveryPacketOnceInFullBlocks)
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(reader.packets(), uint64_t(4 * seconds));
     EXPECT_EQ(rawViews, 0);            // a replay is not shown as raw reads
-    EXPECT_EQ(link.state.levels.levelByPrn[16], 41.0f);
+    EXPECT_EQ(link.state().levels.levelByPrn[16], 41.0f);
 }
 
 TEST(LogReader, ShortAndEmptyAndMissingFiles)
 {
     TempDir tmp;
     ZelkLink link;
-    link.OpenMainForReplay();
     LogReader reader;
 
     int seconds = 0;
     WriteAll(tmp.file("short.zlk"), SessionLog(1000, seconds));
-    ASSERT_TRUE(reader.open(tmp.file("short.zlk")));
-    EXPECT_EQ(reader.readBlock(link), 1000u);
+    ASSERT_TRUE(reader.open(tmp.file("short.zlk")) && reader.begin(link));
+    EXPECT_EQ(reader.pump(), 1000u);
     EXPECT_FALSE(reader.running());
-    EXPECT_EQ(link.state.primaryCount, uint32_t(seconds));
+    EXPECT_EQ(link.state().primaryCount, uint32_t(seconds));
 
     WriteAll(tmp.file("empty.zlk"), {});
-    ASSERT_TRUE(reader.open(tmp.file("empty.zlk")));
-    EXPECT_EQ(reader.readBlock(link), 0u);
+    ASSERT_TRUE(reader.open(tmp.file("empty.zlk")) && reader.begin(link));
+    EXPECT_EQ(reader.pump(), 0u);
     EXPECT_FALSE(reader.running());
 
     std::string why;
     EXPECT_FALSE(reader.open(tmp.file("missing.zlk"), &why));
     EXPECT_FALSE(why.empty());
     EXPECT_FALSE(reader.running());
-    EXPECT_EQ(reader.readBlock(link), 0u);
+    EXPECT_EQ(reader.pump(), 0u);
 }
 
 TEST(LogReader, RealCaptureDecodesEveryCompleteReport)
 {
     LogReader reader;
     ZelkLink link;
-    link.OpenMainForReplay();
-    ASSERT_TRUE(reader.open(QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk"));
-    EXPECT_EQ(reader.readBlock(link), 10000u);
-    EXPECT_EQ(link.state.primaryCount, 107u);
-    EXPECT_EQ(link.state.supplementalCount, 106u); // the cut last 8F-AC is not delivered
-    EXPECT_EQ(link.state.primary.utcOffset, 16);
-    EXPECT_EQ(link.state.supplemental.minorAlarms, 0x00C0);
+    ASSERT_TRUE(reader.open(QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk") && reader.begin(link));
+    EXPECT_EQ(reader.pump(), 10000u);
+    EXPECT_EQ(link.state().primaryCount, 107u);
+    EXPECT_EQ(link.state().supplementalCount, 106u); // the cut last 8F-AC is not delivered
+    EXPECT_EQ(link.state().primary.utcOffset, 16);
+    EXPECT_EQ(link.state().supplemental.minorAlarms, 0x00C0);
 }
 
 namespace {
@@ -317,7 +315,7 @@ TEST(DataLog, OneRowPerSupplementalTimingFromTheFedPackets)
     ZelkLink link(&port);
     ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
     DataLogWriter data;
-    link.hooks.dataLogRecord = [&] { data.record(link.state); };
+    Hold(link.events.dataLogRecord.connect([&] { data.record(link.state()); }));
 
     DataLogColumns cols;
     cols.set(DataColumn::Velocity, false);
@@ -334,7 +332,7 @@ TEST(DataLog, OneRowPerSupplementalTimingFromTheFedPackets)
     port.feed(Frame(AbPacket(11)));     // no 8F-AC: no row
     link.Tick();
     // The fast signal-level option paces the log by 0x47 instead.
-    link.options.fastSigLev = true;
+    link.setOption(&DispatchOptions::fastSigLev, true);
     port.feed(Frame(AcPacket(2.0f, 0.0f)));
     port.feed(Frame(LevelsPacket({{5, 12.0f}})));
     link.Tick();
@@ -393,14 +391,13 @@ namespace {
 std::pair<std::string, std::string> ReplayAndDecode(const TempDir& tmp, const std::string& log)
 {
     ZelkLink link;
-    link.OpenMainForReplay();
     DataLogWriter data;
-    link.hooks.dataLogRecord = [&] { data.record(link.state); };
+    Hold(link.events.dataLogRecord.connect([&] { data.record(link.state()); }));
     EXPECT_TRUE(data.start(tmp.file("replay.csv"), DataLogColumns{}));
     LogReader reader;
-    EXPECT_TRUE(reader.open(log));
+    EXPECT_TRUE(reader.open(log) && reader.begin(link));
     while (reader.running())
-        reader.readBlock(link);
+        reader.pump();
     data.stop();
     const Bytes table = ReadAll(tmp.file("replay.csv"));
 
@@ -449,7 +446,7 @@ TEST(DataLog, OfflineTableEqualsTheReplayedDataLog)
 }
 
 // The header waits for the first record: the bias captions follow the unit
-// kind of the data; a log without records still gets the chosen header.
+// kind of the data); a log without records still gets the chosen header.
 TEST(DataLog, HeaderCaptionsFollowTheFirstRecord)
 {
     TempDir tmp;

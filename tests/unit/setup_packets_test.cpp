@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "setup/DiscPackets.h"
-#include "setup/PacketMaskPackets.h"
-#include "setup/ReceiverConfigPackets.h"
-#include "setup/SurveyPositionPackets.h"
-#include "setup/TimingOutputPackets.h"
+#include "zelk/reports/DiscPackets.h"
+#include "zelk/reports/PacketMaskPackets.h"
+#include "zelk/reports/ReceiverConfigPackets.h"
+#include "zelk/reports/SurveyPositionPackets.h"
+#include "zelk/reports/TimingOutputPackets.h"
 #include "support/SentPackets.h"
 #include "zelk/ZelkLink.h"
 
@@ -76,24 +76,24 @@ TEST(SetupBuilders, ExactBytes)
         {"save position", [](ZelkLink& l) { SendPositionCommand(l, kPosSave); }, {{0x8E, 0xA6, 1}}},
         {"delete position", [](ZelkLink& l) { SendPositionCommand(l, kPosDelete); }, {{0x8E, 0xA6, 2}}},
         {"accurate position, double precision, 25 bytes",
-         [&](ZelkLink& l) { SendAccuratePosition(l, l.MainPort, AccuratePosition{lat45, lonM90, 100.0, true}); },
+         [&](ZelkLink& l) { SendAccuratePosition(l, l.mainPort(), AccuratePosition{lat45, lonM90, 100.0, true}); },
          {Cat({{0x32}, Double(lat45), Double(lonM90), Double(100.0)})}},
         {"accurate position, single precision, 13 bytes",
-         [&](ZelkLink& l) { SendAccuratePosition(l, l.MainPort, AccuratePosition{lat45, lonM90, 100.0, false}); },
+         [&](ZelkLink& l) { SendAccuratePosition(l, l.mainPort(), AccuratePosition{lat45, lonM90, 100.0, false}); },
          {Cat({{0x32}, Single(float(lat45)), Single(float(lonM90)), Single(100.0f)})}},
         {"accurate position: a latitude that is no number sends nothing",
          [&](ZelkLink& l) {
-             EXPECT_FALSE(SendAccuratePosition(l, l.MainPort, AccuratePosition{std::nan(""), lonM90, 100.0, true}));
+             EXPECT_FALSE(SendAccuratePosition(l, l.mainPort(), AccuratePosition{std::nan(""), lonM90, 100.0, true}));
          },
          {}},
         {"accurate position: an altitude beyond single precision sends nothing in the 13-byte form",
          [&](ZelkLink& l) {
-             EXPECT_FALSE(SendAccuratePosition(l, l.MainPort, AccuratePosition{lat45, lonM90, 1e39, false}));
+             EXPECT_FALSE(SendAccuratePosition(l, l.mainPort(), AccuratePosition{lat45, lonM90, 1e39, false}));
          },
          {}},
         {"accurate position: the same altitude goes out in the 25-byte form",
          [&](ZelkLink& l) {
-             EXPECT_TRUE(SendAccuratePosition(l, l.MainPort, AccuratePosition{lat45, lonM90, 1e39, true}));
+             EXPECT_TRUE(SendAccuratePosition(l, l.mainPort(), AccuratePosition{lat45, lonM90, 1e39, true}));
          },
          {Cat({{0x32}, Double(lat45), Double(lonM90), Double(1e39)})}},
         {"accurate position on a closed channel sends nothing",
@@ -155,7 +155,7 @@ TEST(SetupBuilders, ClosedPortSendsNothing)
     ZelkLink link(&port);
     RequestReceiverConfig(link);
     SendReceiverConfig(link, ReceiverConfig{});
-    SendAccuratePosition(link, link.MainPort, AccuratePosition{});
+    SendAccuratePosition(link, link.mainPort(), AccuratePosition{});
     SendDacValue(link, 1);
     EXPECT_TRUE(port.written.empty());
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "display/SignalPackets.h"
-#include "display/TimingPackets.h"
+#include "zelk/reports/SignalPackets.h"
+#include "zelk/reports/TimingPackets.h"
 #include "sim_support.h"
 
 namespace {

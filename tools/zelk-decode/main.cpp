@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "zelk/DecodeOutput.h"
+#include "logging/DecodeOutput.h"
 #include "zelk/PortChannel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "display/TimingPackets.h"
+#include "zelk/reports/TimingPackets.h"
 #include "zelk/Codec.h"
 
 // Data types of 0x38 requests and 0x58 replies.

@@ -1,4 +1,4 @@
-#include "setup/DiscPackets.h"
+#include "zelk/reports/DiscPackets.h"
 
 #include <cmath>
 

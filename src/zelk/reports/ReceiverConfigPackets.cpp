@@ -1,4 +1,4 @@
-#include "setup/ReceiverConfigPackets.h"
+#include "zelk/reports/ReceiverConfigPackets.h"
 
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"

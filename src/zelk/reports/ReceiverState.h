@@ -48,6 +48,7 @@ struct SignalLevels {
     SvMark mark[kLevelRows] = {};   // from the selection as it stood at decoding
     int32_t usedCount = 0;
     float levelByPrn[33] = {};      // index 1...32
+    int32_t rows = 0;               // rows the report filled
 };
 
 struct SatelliteSelection {

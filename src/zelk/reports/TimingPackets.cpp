@@ -1,4 +1,4 @@
-#include "display/TimingPackets.h"
+#include "zelk/reports/TimingPackets.h"
 
 #include <cmath>
 
@@ -159,4 +159,56 @@ void EcefToLla(double x, double y, double z, double& latitude, double& longitude
     } else {
         height = std::fabs(z) - b;
     }
+}
+
+DecodeStatus DecodePrimaryTimingReport(const PayloadView& p, ReceiverState& state, PrimaryTiming& out)
+{
+    const DecodeStatus st = DecodePrimaryTiming(p, out);
+    if (st == DecodeStatus::Ok)
+        ++state.primaryCount;
+    return st;
+}
+
+DecodeStatus DecodeSupplementalTimingReport(const PayloadView& p, ReceiverState& state, SupplementalTiming& out)
+{
+    const DecodeStatus st = DecodeSupplementalTiming(p, out);
+    if (st == DecodeStatus::Ok)
+        ++state.supplementalCount;
+    return st;
+}
+
+void DescribePrimaryTiming(const PrimaryTiming& t, FieldSink& f)
+{
+    f.field("tow", t.timeOfWeek);
+    f.field("week", t.week);
+    f.field("utc_offset", t.utcOffset);
+    f.field("timing_flags", t.timingFlags);
+    f.field("second", t.seconds);
+    f.field("minute", t.minutes);
+    f.field("hour", t.hours);
+    f.field("day", t.day);
+    f.field("month", t.month);
+    f.field("year", t.year);
+}
+
+void DescribeSupplementalTiming(const SupplementalTiming& s, FieldSink& f)
+{
+    f.field("receiver_mode", s.receiverMode);
+    f.field("disc_mode", s.discMode);
+    f.field("survey_progress", s.surveyProgress);
+    f.field("holdover", s.holdover);
+    f.field("critical_alarms", s.criticalAlarms);
+    f.field("minor_alarms", s.minorAlarms);
+    f.field("gps_status", s.gpsStatus);
+    f.field("disc_activity", s.discActivity);
+    f.field("pps_offset_ns", s.ppsOffset);
+    f.field("clock_offset_ppb", s.clockOffset);
+    f.field("dac_value", s.dacValue);
+    f.field("dac_voltage", s.dacVoltage);
+    f.field("temperature_c", s.temperature);
+    f.field("lat_deg", s.latitude);
+    f.field("lon_deg", s.longitude);
+    f.field("alt_m", s.altitude);
+    f.field("pps_quant_err_ns", s.ppsQuantError);
+    f.field("unit_kind", s.unitKind);
 }

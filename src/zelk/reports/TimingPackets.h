@@ -1,8 +1,9 @@
 // Decoders of the timing reports 8F-AB and 8F-AC and of the fix reports
 // 0x42 and 0x56, and the two coordinate conversions.
 #pragma once
-#include "display/ReceiverState.h"
+#include "zelk/reports/ReceiverState.h"
 #include "zelk/Codec.h"
+#include "zelk/Fields.h"
 
 // Result of a decoder: the whole packet, nothing (wrong length for a report
 // of fixed size) or as far as it went (shorter than what it claims).
@@ -13,6 +14,11 @@ constexpr int kSupplementalTimingLength = 68;
 
 DecodeStatus DecodePrimaryTiming(const PayloadView& p, PrimaryTiming& out);
 DecodeStatus DecodeSupplementalTiming(const PayloadView& p, SupplementalTiming& out);
+// The status routes: decode into the receiver state and count the reports.
+DecodeStatus DecodePrimaryTimingReport(const PayloadView& p, ReceiverState& state, PrimaryTiming& out);
+DecodeStatus DecodeSupplementalTimingReport(const PayloadView& p, ReceiverState& state, SupplementalTiming& out);
+void DescribePrimaryTiming(const PrimaryTiming& t, FieldSink& f);
+void DescribeSupplementalTiming(const SupplementalTiming& s, FieldSink& f);
 DecodeStatus DecodePositionFix(const PayloadView& p, PositionFix& out);
 DecodeStatus DecodeVelocityFix(const PayloadView& p, VelocityFix& out);
 // Speed in miles per hour of east, north and up velocities in m/s.

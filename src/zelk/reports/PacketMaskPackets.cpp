@@ -1,4 +1,4 @@
-#include "setup/PacketMaskPackets.h"
+#include "zelk/reports/PacketMaskPackets.h"
 
 #include <cstdlib>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "display/SignalPackets.h"
+#include "zelk/reports/SignalPackets.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +35,7 @@ DecodeStatus DecodeSignalLevels(const PayloadView& p, const SatelliteSelection& 
         const float level = p.single(off + 1);
         out.level[rows] = std::isnan(level) ? 0.0f : level;
     }
+    out.rows = rows;
     for (int k = rows; k < kLevelRows; ++k) {
         out.sv[k] = 0;
         out.level[k] = 0;
@@ -72,4 +73,33 @@ DecodeStatus DecodeSatelliteSelection(const PayloadView& p, SatelliteSelection& 
     for (int off = 17; off < p.length && out.count < kLevelRows; ++off)
         out.sv[out.count++] = int8_t(p.u8(off));
     return DecodeStatus::Ok;
+}
+
+DecodeStatus DecodeSignalLevelsReport(const PayloadView& p, ReceiverState& state, SignalLevels& out)
+{
+    return DecodeSignalLevels(p, state.selection, out);
+}
+
+void DescribeSignalLevels(const SignalLevels& levels, FieldSink& f)
+{
+    f.beginArray("sats");
+    for (int k = 0; k < levels.rows; ++k) {
+        f.beginObject(nullptr);
+        f.field("prn", levels.sv[k]);
+        f.field("level", levels.level[k]);
+        f.endObject();
+    }
+    f.endArray();
+}
+
+void DescribeSatelliteSelection(const SatelliteSelection& sel, FieldSink& f)
+{
+    f.field("pdop", sel.pdop);
+    f.field("hdop", sel.hdop);
+    f.field("vdop", sel.vdop);
+    f.field("tdop", sel.tdop);
+    f.beginArray("sats");
+    for (int k = 0; k < sel.count; ++k)
+        f.field(nullptr, sel.sv[k]);
+    f.endArray();
 }

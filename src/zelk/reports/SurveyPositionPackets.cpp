@@ -1,4 +1,4 @@
-#include "setup/SurveyPositionPackets.h"
+#include "zelk/reports/SurveyPositionPackets.h"
 
 #include <cfloat>
 #include <cmath>

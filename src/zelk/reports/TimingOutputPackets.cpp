@@ -1,4 +1,4 @@
-#include "setup/TimingOutputPackets.h"
+#include "zelk/reports/TimingOutputPackets.h"
 
 #include "zelk/ZelkLink.h"
 

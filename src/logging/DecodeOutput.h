@@ -13,12 +13,14 @@
 #include <functional>
 #include <string>
 
-#include "display/ReceiverState.h"
 #include "logging/DataLogFormat.h"
+#include "zelk/Fields.h"
+#include "zelk/Routes.h"
+#include "zelk/reports/ReceiverState.h"
 
 enum class DecodeFormat : uint8_t { Json, Summary, Csv };
 
-class DecodeWriter {
+class DecodeWriter : private FieldSink {
 public:
     // Receives the formatted text in blocks; returns false when it could not
     // take them (the writer then stops producing output and reports failed()).
@@ -38,6 +40,18 @@ public:
 
 private:
     void json(int id, const uint8_t* payload, int length);
+    // The fields of a described record as JSON members.
+    void name(const char* n);
+    void field(const char* n, uint64_t v) override;
+    void field(const char* n, int64_t v) override;
+    void field(const char* n, float v) override;
+    void field(const char* n, double v) override;
+    void field(const char* n, std::string_view text) override;
+    void beginArray(const char* n) override;
+    void endArray() override;
+    void beginObject(const char* n) override;
+    void endObject() override;
+    using FieldSink::field;
     void csv(int id, const uint8_t* payload, int length);
     void summary();
     void csvHeader();
@@ -78,11 +92,17 @@ private:
     uint64_t m_byId[256] = {};
     uint64_t m_bySub[2][256] = {};
 
-    // CSV: the receiver state that the status reports build up, as the
-    // monitor's dispatcher builds it, and the data log's default columns.
+    // CSV: the receiver state that the status reports build up and the data
+    // log's default columns.
     // The header waits for the first row, whose unit kind names the bias
     // columns; an input without one gets the header alone at the end.
+    // The route table decodes every packet into the state (status reports)
+    // or a record of its own, as the monitor's dispatcher does.
+    const RouteTable& m_table;
+    RouteRecords m_records;
     ReceiverState m_state;
+    bool m_first = true;
+    int m_depth = 0;
     DataLogColumns m_columns;
     std::string m_row;
     bool m_headerDone = false;

@@ -1,1 +1,0 @@
-target_sources(quorlan_core PRIVATE IniFile.h IniFile.cpp)

@@ -1,0 +1,79 @@
+#include "zelk/RouteTable.h"
+
+#include "zelk/reports/DiscPackets.h"
+#include "zelk/reports/PacketMaskPackets.h"
+#include "zelk/reports/ReceiverConfigPackets.h"
+#include "zelk/reports/SignalPackets.h"
+#include "zelk/reports/SurveyPositionPackets.h"
+#include "zelk/reports/TimingOutputPackets.h"
+#include "zelk/reports/TimingPackets.h"
+
+namespace {
+template <typename R, R ReceiverState::*Member>
+void* StatePart(ReceiverState& s)
+{
+    return &(s.*Member);
+}
+
+RouteOptions State(void* (*slot)(ReceiverState&), bool partial, RouteStep step = RouteStep::None)
+{
+    RouteOptions o;
+    o.stateSlot = slot;
+    o.partial = partial;
+    o.step = step;
+    return o;
+}
+} // namespace
+
+std::vector<RouteEntry> CoreRouteEntries()
+{
+    namespace R = ZelkRoute;
+    using S = ReceiverState;
+    return {
+        // The status reports: decoded into the receiver state. 8F-AB and 8F-AC
+        // are of fixed size; the others hand on as much as they held.
+        MakeRoute<PositionFix, DecodePositionFix>(R::PositionFix, 0, "position fix, ECEF single",
+                                                  State(StatePart<PositionFix, &S::positionFix>, true)),
+        MakeRoute<SignalLevels, DecodeSignalLevelsReport, DescribeSignalLevels>(
+            R::SignalLevels, 0, "signal levels",
+            State(StatePart<SignalLevels, &S::levels>, true, RouteStep::SignalLevels)),
+        MakeRoute<VelocityFix, DecodeVelocityFix>(R::VelocityFix, 0, "velocity fix",
+                                                  State(StatePart<VelocityFix, &S::velocityFix>, true)),
+        MakeRoute<SatelliteSelection, DecodeSatelliteSelection, DescribeSatelliteSelection>(
+            R::SatSelection, 0, "satellite selection", State(StatePart<SatelliteSelection, &S::selection>, true)),
+        MakeRoute<PrimaryTiming, DecodePrimaryTimingReport, DescribePrimaryTiming>(
+            R::PrimaryTiming, 0, "primary timing",
+            State(StatePart<PrimaryTiming, &S::primary>, false, RouteStep::PrimaryTiming)),
+        MakeRoute<SupplementalTiming, DecodeSupplementalTimingReport, DescribeSupplementalTiming>(
+            R::SupplementalTiming, 0, "supplemental timing",
+            State(StatePart<SupplementalTiming, &S::supplemental>, false, RouteStep::SupplementalTiming)),
+
+        // The setup windows' reports.
+        MakeRoute<IoOptionBytes, DecodeIoOptions>(R::IoOptions, 0, "I/O options"),
+        MakeRoute<ReceiverConfig, DecodeReceiverConfig>(R::ReceiverConfig, 0, "receiver configuration"),
+        MakeRoute<uint16_t, DecodeDatum>(R::Datum, 0, "datum"),
+        MakeRoute<PpsOutputConfig, DecodePpsOutput>(R::PpsOutput, 0, "PPS output"),
+        MakeRoute<uint8_t, DecodePpsQualifier>(R::PpsQualifier, 0, "PPS qualifier"),
+        MakeRoute<uint8_t, DecodeUtcGpsTiming>(R::UtcGpsTiming, 0, "UTC/GPS timing"),
+        MakeRoute<PacketMasks, DecodePacketMasks>(R::PacketMasks, 0, "packet masks"),
+        MakeRoute<DiscParams, DecodeDiscParams>(R::DiscParams, 0, "disciplining parameters"),
+        MakeRoute<SurveyParams, DecodeSurveyParams>(R::SurveyParams, 0, "self-survey parameters"),
+
+        // Reports kept whole until a window of their own decodes them.
+        MakeRawRoute(R::SoftwareVersion, "software version"),
+        MakeRawRoute(R::SystemData, "GPS system data"),
+        MakeRawRoute(R::SvEnable, "satellite enable/disable state"),
+        MakeRawRoute(R::RawMeasurements, "raw measurements"),
+        MakeRawRoute(R::TrackingStatus, "tracking status"),
+        MakeRawRoute(R::Diagnostic, "diagnostic reports"),
+        MakeRawRoute(R::ManufParams, "manufacturing parameters"),
+        MakeRawRoute(R::ProdParams, "production parameters"),
+        MakeRawRoute(R::DiagReport, "diagnostic report"),
+    };
+}
+
+const RouteTable& RouteTable::core()
+{
+    static const RouteTable table(CoreRouteEntries());
+    return table;
+}
