@@ -113,10 +113,8 @@ bool QtSerialTransport::open(const std::string& name, const PortSettings& settin
     port->setRequestToSend(true);
     port->clear(QSerialPort::AllDirections);
     port->clearError();
-    // A pulled adapter gives ResourceError; a pseudo-terminal whose other end
-    // closed gives ReadError, repeated for as long as the port stays open.
     connect(port.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError)
+        if (ErrorMeansLost(e))
             lost(m_serial ? m_serial->errorString() : QString("device lost"));
     });
     m_serial = std::move(port);

@@ -1,6 +1,7 @@
 // SerialTransport over QSerialPort (device paths, COMn, pseudo-terminals) or
 // a raw TCP serial server for names of the form tcp://host:port.
 #pragma once
+#include <QSerialPort>
 #include <QObject>
 #include <memory>
 
@@ -25,6 +26,14 @@ public:
 
     // Milliseconds to wait for a TCP connection before giving up.
     int tcpConnectTimeoutMs = 3000;
+
+    // Whether an error of the serial port means the device went away: a
+    // pulled adapter gives ResourceError, a pseudo-terminal whose other end
+    // closed gives ReadError (repeated for as long as the port stays open).
+    static bool ErrorMeansLost(QSerialPort::SerialPortError e)
+    {
+        return e == QSerialPort::ResourceError || e == QSerialPort::ReadError;
+    }
 
 private:
     void lost(const QString& why);

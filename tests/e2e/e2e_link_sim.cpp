@@ -445,3 +445,17 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// The errors that mean a lost device, and those that do not: a time-out or a
+// parity error on a live line must not close the port.
+TEST(SerialErrors, WhichMeanTheDeviceWentAway)
+{
+    const std::pair<QSerialPort::SerialPortError, bool> cases[] = {
+        {QSerialPort::ResourceError, true},   {QSerialPort::ReadError, true},
+        {QSerialPort::NoError, false},        {QSerialPort::TimeoutError, false},
+        {QSerialPort::WriteError, false},     {QSerialPort::UnknownError, false},
+        {QSerialPort::OpenError, false},      {QSerialPort::NotOpenError, false},
+    };
+    for (const auto& [error, lost] : cases)
+        EXPECT_EQ(QtSerialTransport::ErrorMeansLost(error), lost) << int(error);
+}

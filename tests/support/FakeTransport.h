@@ -34,10 +34,12 @@ public:
     }
     int64_t write(const uint8_t* bytes, int64_t count) override
     {
-        if (!m_open)
+        if (!m_open || failWrites)
             return -1;
-        written.insert(written.end(), bytes, bytes + count);
-        return count;
+        // A stalled device takes nothing; a partial one takes what fits.
+        const int64_t n = stallWrites ? 0 : (writeLimit >= 0 && count > writeLimit ? writeLimit : count);
+        written.insert(written.end(), bytes, bytes + n);
+        return n;
     }
 
     void feed(const std::vector<uint8_t>& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
@@ -56,6 +58,9 @@ public:
     bool failOpen = false;
     std::string failReason = "no such port";
     int openCount = 0;
+    bool failWrites = false;   // every write fails (-1)
+    bool stallWrites = false;  // every write takes nothing (0)
+    int64_t writeLimit = -1;   // a write takes at most this many bytes
 
 private:
     bool m_open = false;

@@ -215,6 +215,46 @@ TEST_F(LinkFixture, DataLogPacing)
     receive({0x47, 0x00});
     link->Tick();
     EXPECT_EQ(records, 2); // now paced by the 0x47 only
+
+    // "Log Data When Counter Data Available": no counter reading, no row,
+    // whatever the 8F-AC says.
+    link->setOption(&DispatchOptions::fastSigLev, false);
+    link->setOption(&DispatchOptions::logOnCntr, true);
+    receive(SupplementalTimingPacket());
+    link->Tick();
+    EXPECT_EQ(records, 2);
+}
+
+// A write that fails or takes part of the frame is reported to the sender;
+// the packet was still shown as sent (the raw views show what was tried).
+TEST(Transmit, FailedWritesAreReported)
+{
+    struct Case {
+        const char* what;
+        bool fail, stall;
+        int64_t limit;
+        int result;
+        size_t written;
+    } cases[] = {
+        {"whole", false, false, -1, 0, 5},
+        {"failed", true, false, -1, -1, 0},
+        {"stalled", false, true, -1, -1, 0},
+        {"partial", false, false, 3, -1, 3},
+    };
+    for (const Case& c : cases) {
+        FakeTransport port;
+        ZelkLink link(&port);
+        ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+        port.failWrites = c.fail;
+        port.stallWrites = c.stall;
+        port.writeLimit = c.limit;
+        int recorded = 0;
+        const Subscription sub = link.events.rawPacket.connect([&](PortChannel&, int, int, const uint8_t*, int) { ++recorded; });
+        const uint8_t packet[] = {0x3C, 0x00};
+        EXPECT_EQ(link.SendMainPacket(2, packet), c.result) << c.what;
+        EXPECT_EQ(port.written.size(), c.written) << c.what;
+        EXPECT_EQ(recorded, 1) << c.what;
+    }
 }
 
 TEST_F(LinkFixture, SilenceClearsEveryTwoSeconds)
@@ -257,14 +297,36 @@ TEST_F(LinkFixture, WatchdogsBlankTheGroupOfAMissingPacket)
     EXPECT_EQ(std::count(cleared.begin(), cleared.end(), 10), 0);
 }
 
+// Each indicator lights on its own event, stays lit through the next tick
+// and goes out on the one after; the other stays dark.
 TEST_F(LinkFixture, IndicatorsBlinkForOneToTwoTicks)
 {
-    link->SendShortPacket(0x25);
-    EXPECT_TRUE(link->txLit());
-    link->Tick();
-    EXPECT_TRUE(link->txLit());
-    link->Tick();
-    EXPECT_FALSE(link->txLit());
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+        bool (ZelkLink::*lit)() const;
+        bool (ZelkLink::*other)() const;
+    };
+    const Case cases[] = {
+        {"Tx", [&] { link->SendShortPacket(0x25); }, &ZelkLink::txLit, &ZelkLink::rxLit},
+        {"Rx",
+         [&] {
+             receive({0x8F, 0xAA});
+             PollPort(link->mainPort(), [&](PortChannel& c) { link->DispatchMainPacket(c); });
+         },
+         &ZelkLink::rxLit, &ZelkLink::txLit},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            link->Tick();
+        c.event();
+        EXPECT_TRUE(((*link).*c.lit)()) << c.what;
+        link->Tick();
+        EXPECT_TRUE(((*link).*c.lit)()) << c.what << ": still lit one tick on";
+        link->Tick();
+        EXPECT_FALSE(((*link).*c.lit)()) << c.what << ": out after the second tick";
+        EXPECT_FALSE(((*link).*c.other)()) << c.what;
+    }
 }
 
 TEST_F(LinkFixture, ResetHoldOffAndSelectionClear)

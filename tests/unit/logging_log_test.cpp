@@ -280,6 +280,50 @@ TEST(LogReader, RealCaptureDecodesEveryCompleteReport)
     EXPECT_EQ(link.state().supplemental.minorAlarms, 0x00C0);
 }
 
+// A replay after a live session starts from nothing: the first row of its
+// data log carries none of the live receiver's week, time, velocity or levels,
+// and the live port comes back with its device when the replay ends.
+TEST(LogReader, ReplayAfterALiveSessionStartsFromAClearedState)
+{
+    TempDir tmp;
+    FakeTransport port;
+    ZelkLink link(&port);
+    ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+    Bytes live;
+    Append(live, Frame(AbPacket(5000, 2111)));
+    Append(live, Frame(LevelsPacket({{16, 44.0f}})));
+    Append(live, Frame({0x56, 0x40, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Append(live, Frame(AcPacket(1.0f, 2.0f)));
+    port.feed(live);
+    link.DrainMain();
+    ASSERT_EQ(link.state().primary.week, 2111);
+    ASSERT_GT(link.state().levels.levelByPrn[16], 0.0f);
+    int sourceChanges = 0;
+    Hold(link.events.sourceChanged.connect([&] { ++sourceChanges; }));
+
+    // The log holds an 8F-AC alone: its row must not be the live session's.
+    WriteAll(tmp.file("replay.zlk"), Frame(AcPacket(7.0f, 8.0f)));
+    std::vector<ReceiverState> rows;
+    Hold(link.events.dataLogRecord.connect([&] { rows.push_back(link.state()); }));
+    LogReader reader;
+    ASSERT_TRUE(reader.open(tmp.file("replay.zlk")) && reader.begin(link));
+    EXPECT_EQ(sourceChanges, 1);
+    reader.pump();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].primary.week, 0);
+    EXPECT_EQ(rows[0].primary.timeOfWeek, 0u);
+    EXPECT_EQ(rows[0].velocityFix.east, 0.0f);
+    EXPECT_EQ(rows[0].levels.levelByPrn[16], 0.0f);
+    EXPECT_EQ(rows[0].supplemental.ppsOffset, 7.0f);
+    EXPECT_EQ(port.openCount, 1);
+
+    reader.close();
+    EXPECT_FALSE(link.mainPort().open);
+    EXPECT_EQ(link.mainTransport(), &port);     // the device's transport again
+    ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+    EXPECT_EQ(sourceChanges, 2);                 // the histories start again
+}
+
 namespace {
 std::vector<std::string> Lines(const std::string& path)
 {
