@@ -55,11 +55,6 @@ QRect GroupFrameRect(QGroupBox* box)
     return frame;
 }
 
-void Hint(QWidget* w, const QString& text)
-{
-    w->setToolTip(text);
-    w->setStatusTip(text);
-}
 } // namespace
 
 TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
@@ -119,14 +114,14 @@ void TForm_Main::buildWindow()
     auto* txrx = new QFrame(central);
     txrx->setObjectName("Panel_TxRx");
     txrx->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Hint(txrx, "Serial Activity Monitor");
+    SetHint(txrx, "Serial Activity Monitor");
     auto* txrxLayout = new QHBoxLayout(txrx);
     txrxLayout->setContentsMargins(6, 2, 6, 2);
     txrxLayout->setSpacing(4);
     m_txLed = new TShape("Shape_TxLED", txrx);
     m_rxLed = new TShape("Shape_RxLED", txrx);
-    Hint(m_txLed, "Serial Activity Monitor: packet sent");
-    Hint(m_rxLed, "Serial Activity Monitor: packet received");
+    SetHint(m_txLed, "Serial Activity Monitor: packet sent");
+    SetHint(m_rxLed, "Serial Activity Monitor: packet received");
     txrxLayout->addWidget(SmallLabel("Tx", txrx));
     txrxLayout->addWidget(m_txLed);
     txrxLayout->addSpacing(6);
@@ -135,7 +130,7 @@ void TForm_Main::buildWindow()
 
     auto* logs = new QGroupBox("Log Status", central);
     logs->setObjectName("GroupBox_LogStatus");
-    Hint(logs, "ZELK and data logging status; Click to open log window");
+    SetHint(logs, "ZELK and data logging status; Click to open log window");
     auto* logsLayout = new QHBoxLayout(logs);
     logsLayout->setContentsMargins(6, 2, 6, 2);
     logsLayout->setSpacing(4);
@@ -147,7 +142,7 @@ void TForm_Main::buildWindow()
     m_dataLog = new TShape("Shape_DataLog", logs);
     for (QWidget* w : {static_cast<QWidget*>(zelkLabel), static_cast<QWidget*>(dataLabel),
                        static_cast<QWidget*>(m_zelkLog), static_cast<QWidget*>(m_dataLog)}) {
-        Hint(w, logs->toolTip());
+        SetHint(w, logs->toolTip());
         w->installEventFilter(this);
     }
     logs->installEventFilter(this);
@@ -164,7 +159,7 @@ void TForm_Main::buildWindow()
 
     m_panelSerial = new TPanel("Panel_Serial", central, "No Com Port");
     m_panelSerial->setMinimumWidth(150);
-    Hint(m_panelSerial, "Serial Port Configuration: Right click to set port");
+    SetHint(m_panelSerial, "Serial Port Configuration: Right click to set port");
     m_panelSerial->setContextMenuPolicy(Qt::CustomContextMenu);
     m_comPopup = new QMenu(this);
     m_comPopup->setObjectName("PopupMenu_ComPorts");

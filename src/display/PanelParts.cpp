@@ -32,11 +32,6 @@ QLabel* MakeRowLabel(const QString& text, QWidget* parent, const QString& object
     return l;
 }
 
-void SetHint(QWidget* w, const QString& hint)
-{
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
 
 void AddValueRow(QGridLayout* grid, int row, QLabel* label, QWidget* panel, QLabel* unit)
 {

@@ -16,6 +16,5 @@ TShape* MakeStatusShape(const QString& objectName, int tag, QWidget* parent);
 // A row label of a form grid.
 QLabel* MakeRowLabel(const QString& text, QWidget* parent, const QString& objectName = QString());
 // Hints show as tool tip and in the main window's hint box.
-void SetHint(QWidget* w, const QString& hint);
 // label | panel | unit (the unit label may be null) in row `row` of `grid`.
 void AddValueRow(QGridLayout* grid, int row, QLabel* label, QWidget* panel, QLabel* unit = nullptr);

@@ -18,7 +18,6 @@ namespace {
 constexpr int kTimeTag = 1;     // 8F-AB fields, degrees-and-minutes position, raw alarm words
 constexpr int kStatusTag = 2;   // 8F-AC fields, decimal position, status shapes
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The minor-alarm indicators of the "Status" group: bit, label, label name, hint.
 struct AlarmRow {

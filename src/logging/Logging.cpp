@@ -18,7 +18,6 @@
 #include "zelk/ZelkLink.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TPanel* FilePanel(const QString& name, QWidget* parent)
 {

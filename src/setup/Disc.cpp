@@ -1,3 +1,4 @@
+#include "ui/Widgets.h"
 #include "setup/Disc.h"
 
 #include "zelk/RouteTable.h"
@@ -48,7 +49,6 @@ struct GroupBuilder {
     }
 };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 TForm_Disc::TForm_Disc(ZelkLink& link, bool developerMode, QWidget* parent)

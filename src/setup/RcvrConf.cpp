@@ -1,3 +1,4 @@
+#include "ui/Widgets.h"
 #include "setup/RcvrConf.h"
 
 #include "zelk/RouteTable.h"
@@ -24,7 +25,6 @@ using namespace setupui;
 namespace {
 const char* const kListNames[3] = {"ComboBox_RMode", "ComboBox_DCode", "ComboBox_FMode"};
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* e) { return e->text().toStdString(); }
 } // namespace
 

@@ -60,11 +60,6 @@ void SetupDialog::showEvent(QShowEvent* e)
 
 namespace setupui {
 
-void SetHint(QWidget* w, const QString& hint)
-{
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
 
 QLineEdit* MakeEdit(const QString& objectName, const QString& text, int width)
 {

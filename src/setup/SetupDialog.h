@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "ui/Widgets.h"
 #include "zelk/Subscription.h"
 #include <QDialog>
 #include <QString>
@@ -40,8 +41,7 @@ private:
 };
 
 namespace setupui {
-// Hints are tool tips and status tips.
-void SetHint(QWidget* w, const QString& hint);
+using ::SetHint;
 QLineEdit* MakeEdit(const QString& objectName, const QString& text = QString(), int width = 90);
 QPushButton* MakeButton(const QString& objectName, const QString& caption);
 QRadioButton* MakeRadio(const QString& objectName, const QString& caption, bool checked = false);

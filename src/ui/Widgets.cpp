@@ -131,3 +131,9 @@ void PresentWindow(QWidget* w)
     w->raise();
     w->activateWindow();
 }
+
+void SetHint(QWidget* w, const QString& hint)
+{
+    w->setToolTip(hint);
+    w->setStatusTip(hint);
+}

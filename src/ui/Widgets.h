@@ -2,6 +2,7 @@
 // shape, the sunken text panel, the capped memo, and the tag rule by which
 // the status display is cleared.
 #pragma once
+#include <string>
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -59,6 +60,11 @@ private:
 };
 
 // Group number of a widget for ClearStatusDisplay: 0 = never cleared.
+// Hints are tool tips and status tips (the main window shows status tips in its hint line).
+void SetHint(QWidget* w, const QString& hint);
+// Text of the model (UTF-8) for a widget.
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
 void SetTag(QWidget* w, int tag);
 int Tag(const QWidget* w);
 

@@ -89,7 +89,6 @@ struct Program {
     }
 };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 TEST(MainWindowE2E, StatusPanelShowsTheSimulatedReceiver)
