@@ -17,7 +17,7 @@ bool LogReader::open(const std::string& path, std::string* error)
     return true;
 }
 
-bool LogReader::begin(ZelkLink& link)
+bool LogReader::start(ZelkLink& link)
 {
     if (m_state != State::Running)
         return false;

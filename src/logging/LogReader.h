@@ -21,7 +21,7 @@ public:
     bool open(const std::string& path, std::string* error = nullptr);
     // Takes the main port over for the opened file, from a cleared receiver
     // state. False (and Finished) when the file cannot be read any more.
-    bool begin(ZelkLink& link);
+    bool start(ZelkLink& link);
     // Ends the replay and gives the main port back (not reopening its device).
     void close();
 

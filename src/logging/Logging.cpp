@@ -336,7 +336,7 @@ void TForm_Logging::Button_StartStopReaderClick()
         m_host.closeMainPort();
     if (m_host.setMainTimerEnabled)
         m_host.setMainTimerEnabled(false);
-    m_reader.begin(m_link);
+    m_reader.start(m_link);
     m_dataLogStartedByReader = startDataLog(dataPath);
     UpdateLogIndicators();
     Timer_Diag->start();

@@ -97,7 +97,7 @@ void BM_ReplayDayPipeline(benchmark::State& st)
     for (auto _ : st) {
         ZelkLink link;
         LogReader reader;
-        if (!reader.open(day.path) || !reader.begin(link))
+        if (!reader.open(day.path) || !reader.start(link))
             st.SkipWithError("cannot replay the log");
         while (reader.running())
             reader.pump();

@@ -225,7 +225,7 @@ TEST(LogReader, ReplaysEveryPacketOnceInFullBlocks)
     Hold(link.observers.rawView.connect([&](PortChannel&, const uint8_t*, uint32_t) { ++rawViews; }));
 
     LogReader reader;
-    ASSERT_TRUE(reader.open(tmp.file("day.zlk")) && reader.begin(link));
+    ASSERT_TRUE(reader.open(tmp.file("day.zlk")) && reader.start(link));
     EXPECT_EQ(reader.pump(), 65536u);
     EXPECT_TRUE(reader.running());
     EXPECT_GT(link.mainPort().assemblyLength, 0); // a packet runs across the block edge
@@ -251,13 +251,13 @@ TEST(LogReader, ShortAndEmptyAndMissingFiles)
 
     int seconds = 0;
     WriteAll(tmp.file("short.zlk"), SessionLog(1000, seconds));
-    ASSERT_TRUE(reader.open(tmp.file("short.zlk")) && reader.begin(link));
+    ASSERT_TRUE(reader.open(tmp.file("short.zlk")) && reader.start(link));
     EXPECT_EQ(reader.pump(), 1000u);
     EXPECT_FALSE(reader.running());
     EXPECT_EQ(link.state().primaryCount, uint32_t(seconds));
 
     WriteAll(tmp.file("empty.zlk"), {});
-    ASSERT_TRUE(reader.open(tmp.file("empty.zlk")) && reader.begin(link));
+    ASSERT_TRUE(reader.open(tmp.file("empty.zlk")) && reader.start(link));
     EXPECT_EQ(reader.pump(), 0u);
     EXPECT_FALSE(reader.running());
 
@@ -272,7 +272,7 @@ TEST(LogReader, RealCaptureDecodesEveryCompleteReport)
 {
     LogReader reader;
     ZelkLink link;
-    ASSERT_TRUE(reader.open(QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk") && reader.begin(link));
+    ASSERT_TRUE(reader.open(QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk") && reader.start(link));
     EXPECT_EQ(reader.pump(), 10000u);
     EXPECT_EQ(link.state().primaryCount, 107u);
     EXPECT_EQ(link.state().supplementalCount, 106u); // the cut last 8F-AC is not delivered
@@ -306,7 +306,7 @@ TEST(LogReader, ReplayAfterALiveSessionStartsFromAClearedState)
     std::vector<ReceiverState> rows;
     Hold(link.events.dataLogRecord.connect([&] { rows.push_back(link.state()); }));
     LogReader reader;
-    ASSERT_TRUE(reader.open(tmp.file("replay.zlk")) && reader.begin(link));
+    ASSERT_TRUE(reader.open(tmp.file("replay.zlk")) && reader.start(link));
     EXPECT_EQ(sourceChanges, 1);
     reader.pump();
     ASSERT_EQ(rows.size(), 1u);
@@ -439,7 +439,7 @@ std::pair<std::string, std::string> ReplayAndDecode(const TempDir& tmp, const st
     Hold(link.events.dataLogRecord.connect([&] { data.record(link.state()); }));
     EXPECT_TRUE(data.start(tmp.file("replay.csv"), DataLogColumns{}));
     LogReader reader;
-    EXPECT_TRUE(reader.open(log) && reader.begin(link));
+    EXPECT_TRUE(reader.open(log) && reader.start(link));
     while (reader.running())
         reader.pump();
     data.stop();
