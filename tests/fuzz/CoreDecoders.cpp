@@ -5,7 +5,6 @@
 #include <string>
 
 #include "display/StatusTexts.h"
-#include "support/Hold.h"
 
 namespace {
 void KeepText(const std::string& s)
