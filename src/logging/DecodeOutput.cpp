@@ -8,7 +8,7 @@
 #include "zelk/RouteTable.h"
 
 DecodeWriter::DecodeWriter(DecodeFormat format, Sink sink)
-    : m_format(format), m_sink(std::move(sink)), m_table(RouteTable::core()), m_records(m_table)
+    : m_format(format), m_sink(std::move(sink)), m_table(RouteTable::core()), m_records(m_table, format == DecodeFormat::Csv)
 {
     if (m_format == DecodeFormat::Csv)
         m_row.reserve(kMaxRecord);
@@ -121,23 +121,27 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
 }
 
 // JSON of the described fields; `m_first` says whether a comma is due.
-void DecodeWriter::name(const char* n)
+void DecodeWriter::name(std::string_view n)
 {
+    char* out = m_buffer + m_used;
     if (!m_first || m_depth == 0)
-        put(',');
+        *out++ = ',';
     m_first = false;
-    if (n) {
-        put('"');
-        raw(n, std::strlen(n));
-        lit("\":");
+    if (!n.empty()) {
+        *out++ = '"';
+        std::memcpy(out, n.data(), n.size());
+        out += n.size();
+        *out++ = '"';
+        *out++ = ':';
     }
+    m_used = size_t(out - m_buffer);
 }
 
-void DecodeWriter::field(const char* n, uint64_t v) { name(n); uint(v); }
-void DecodeWriter::field(const char* n, int64_t v) { name(n); sint(v); }
-void DecodeWriter::field(const char* n, float v) { name(n); real(v); }
-void DecodeWriter::field(const char* n, double v) { name(n); real(v); }
-void DecodeWriter::field(const char* n, std::string_view text)
+void DecodeWriter::field(std::string_view n, uint64_t v) { name(n); uint(v); }
+void DecodeWriter::field(std::string_view n, int64_t v) { name(n); sint(v); }
+void DecodeWriter::field(std::string_view n, float v) { name(n); real(v); }
+void DecodeWriter::field(std::string_view n, double v) { name(n); real(v); }
+void DecodeWriter::field(std::string_view n, std::string_view text)
 {
     name(n);
     put('"');
@@ -154,9 +158,9 @@ void DecodeWriter::field(const char* n, std::string_view text)
     }
     put('"');
 }
-void DecodeWriter::beginArray(const char* n) { name(n); put('['); ++m_depth; m_first = true; }
+void DecodeWriter::beginArray(std::string_view n) { name(n); put('['); ++m_depth; m_first = true; }
 void DecodeWriter::endArray() { put(']'); --m_depth; m_first = false; }
-void DecodeWriter::beginObject(const char* n) { name(n); put('{'); ++m_depth; m_first = true; }
+void DecodeWriter::beginObject(std::string_view n) { name(n); put('{'); ++m_depth; m_first = true; }
 void DecodeWriter::endObject() { put('}'); --m_depth; m_first = false; }
 
 // --------------------------------------------------------------------- CSV

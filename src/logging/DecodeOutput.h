@@ -41,15 +41,15 @@ public:
 private:
     void json(int id, const uint8_t* payload, int length);
     // The fields of a described record as JSON members.
-    void name(const char* n);
-    void field(const char* n, uint64_t v) override;
-    void field(const char* n, int64_t v) override;
-    void field(const char* n, float v) override;
-    void field(const char* n, double v) override;
-    void field(const char* n, std::string_view text) override;
-    void beginArray(const char* n) override;
+    void name(std::string_view n);
+    void field(std::string_view n, uint64_t v) override;
+    void field(std::string_view n, int64_t v) override;
+    void field(std::string_view n, float v) override;
+    void field(std::string_view n, double v) override;
+    void field(std::string_view n, std::string_view text) override;
+    void beginArray(std::string_view n) override;
     void endArray() override;
-    void beginObject(const char* n) override;
+    void beginObject(std::string_view n) override;
     void endObject() override;
     using FieldSink::field;
     void csv(int id, const uint8_t* payload, int length);

@@ -8,20 +8,20 @@
 class FieldSink {
 public:
     virtual ~FieldSink() = default;
-    virtual void field(const char* name, uint64_t value) = 0;
-    virtual void field(const char* name, int64_t value) = 0;
-    virtual void field(const char* name, float value) = 0;
-    virtual void field(const char* name, double value) = 0;
-    virtual void field(const char* name, std::string_view text) = 0;
-    // Arrays of values or of objects; a null name inside an array.
-    virtual void beginArray(const char* name) = 0;
+    virtual void field(std::string_view name, uint64_t value) = 0;
+    virtual void field(std::string_view name, int64_t value) = 0;
+    virtual void field(std::string_view name, float value) = 0;
+    virtual void field(std::string_view name, double value) = 0;
+    virtual void field(std::string_view name, std::string_view text) = 0;
+    // Arrays of values or of objects; an empty name inside an array.
+    virtual void beginArray(std::string_view name) = 0;
     virtual void endArray() = 0;
-    virtual void beginObject(const char* name) = 0;
+    virtual void beginObject(std::string_view name) = 0;
     virtual void endObject() = 0;
 
-    void field(const char* name, uint32_t v) { field(name, uint64_t(v)); }
-    void field(const char* name, uint16_t v) { field(name, uint64_t(v)); }
-    void field(const char* name, uint8_t v) { field(name, uint64_t(v)); }
-    void field(const char* name, int32_t v) { field(name, int64_t(v)); }
-    void field(const char* name, int16_t v) { field(name, int64_t(v)); }
+    void field(std::string_view name, uint32_t v) { field(name, uint64_t(v)); }
+    void field(std::string_view name, uint16_t v) { field(name, uint64_t(v)); }
+    void field(std::string_view name, uint8_t v) { field(name, uint64_t(v)); }
+    void field(std::string_view name, int32_t v) { field(name, int64_t(v)); }
+    void field(std::string_view name, int16_t v) { field(name, int64_t(v)); }
 };

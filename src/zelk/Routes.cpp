@@ -118,20 +118,22 @@ RouteRecords::~RouteRecords()
 DecodeStatus RouteRecords::decode(int route, const PayloadView& payload, ReceiverState& state, const void** record)
 {
     const RouteEntry& e = m_table[route];
-    void* r = e.stateSlot ? e.stateSlot(state) : m_records[size_t(route)];
+    const bool inState = e.stateSlot && m_intoState;
+    void* r = inState ? e.stateSlot(state) : m_records[size_t(route)];
     if (!r)
         r = m_records[size_t(route)] = e.create();
-    else if (!e.stateSlot)
+    else if (!inState)
         e.clear(r);   // each report decodes into a fresh record; the state builds up
     *record = r;
     if (payload.length < e.minLength)
         return DecodeStatus::Length;
-    return e.decode(payload, state, r);
+    // Apart from counters, which nobody reads here, the blank state stays blank.
+    return e.decode(payload, m_intoState ? state : m_blank, r);
 }
 
 void RouteRecords::prepare(int route)
 {
-    if (!m_table[route].stateSlot && !m_records[size_t(route)])
+    if ((!m_table[route].stateSlot || !m_intoState) && !m_records[size_t(route)])
         m_records[size_t(route)] = m_table[route].create();
 }
 

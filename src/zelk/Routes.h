@@ -163,7 +163,13 @@ private:
 // the route's decoder (nothing is allocated per packet).
 class RouteRecords {
 public:
-    explicit RouteRecords(const RouteTable& table) : m_table(table), m_records(size_t(table.size()), nullptr) {}
+    // With `intoState` false the status routes decode into records of their
+    // own too, read against a receiver state that stays blank (the offline
+    // decoder's JSON shows each report alone).
+    explicit RouteRecords(const RouteTable& table, bool intoState = true)
+        : m_table(table), m_records(size_t(table.size()), nullptr), m_intoState(intoState)
+    {
+    }
     ~RouteRecords();
     RouteRecords(const RouteRecords&) = delete;
     RouteRecords& operator=(const RouteRecords&) = delete;
@@ -178,6 +184,8 @@ public:
 private:
     const RouteTable& m_table;
     std::vector<void*> m_records;
+    bool m_intoState = true;
+    ReceiverState m_blank;
 };
 
 // The subscribers of one table's routes, with one record per route that the

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace detail {
 // What a handle points back to: removes one entry by id.
@@ -63,33 +64,31 @@ private:
 template <typename Fn>
 class SubscriberLists : public detail::SubscriberOwner {
 public:
-    explicit SubscriberLists(int lists = 1) : m_lists(size_t(lists)) {}
+    explicit SubscriberLists(int lists = 1) : m_lists(size_t(lists)), m_live(size_t(lists), 0) {}
 
     uint64_t add(int list, std::function<Fn> fn)
     {
         m_lists[size_t(list)].push_back({++m_nextId, std::move(fn)});
+        ++m_live[size_t(list)];
         return m_nextId;
     }
     void unsubscribe(int list, uint64_t id) override
     {
         auto& l = m_lists[size_t(list)];
         for (auto& e : l)
-            if (e.id == id) {
+            if (e.id == id && e.fn) {
                 e.fn = nullptr;
+                --m_live[size_t(list)];
                 m_dirty = true;
             }
         compact();
     }
-    bool empty(int list) const
-    {
-        for (const auto& e : m_lists[size_t(list)])
-            if (e.fn)
-                return false;
-        return true;
-    }
+    bool empty(int list) const { return m_live[size_t(list)] == 0; }
     template <typename... Args>
     void call(int list, Args&&... args)
     {
+        if (m_live[size_t(list)] == 0)
+            return;
         auto& l = m_lists[size_t(list)];
         ++m_depth;
         const size_t n = l.size();
@@ -114,7 +113,8 @@ private:
                 it = it->fn ? it + 1 : l.erase(it);
         m_dirty = false;
     }
-    std::deque<std::deque<Entry>> m_lists;
+    std::vector<std::deque<Entry>> m_lists;   // never resized after construction
+    std::vector<uint32_t> m_live;             // entries with a callback, per list
     uint64_t m_nextId = 0;
     int m_depth = 0;
     bool m_dirty = false;

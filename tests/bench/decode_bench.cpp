@@ -244,7 +244,7 @@ void BM_Tick115200(benchmark::State& state)
     state.counters["reports_per_tick"] = double(listened) / double(state.iterations());
     state.counters["sent_bytes_per_tick"] = double(device.written) / double(state.iterations());
 }
-BENCHMARK(BM_Tick115200)->Unit(benchmark::kMicrosecond));
+BENCHMARK(BM_Tick115200)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -27,14 +27,14 @@ void ReadWholePayload(const ZelkPacket& p)
 // beyond the packet shows up under the sanitizers.
 class ReadAllFields : public FieldSink {
 public:
-    void field(const char*, uint64_t v) override { m_sum = m_sum + unsigned(v); }
-    void field(const char*, int64_t v) override { m_sum = m_sum + unsigned(v); }
-    void field(const char*, float v) override { m_sum = m_sum + unsigned(v == v); }
-    void field(const char*, double v) override { m_sum = m_sum + unsigned(v == v); }
-    void field(const char*, std::string_view t) override { m_sum = m_sum + unsigned(t.size()); }
-    void beginArray(const char*) override {}
+    void field(std::string_view, uint64_t v) override { m_sum = m_sum + unsigned(v); }
+    void field(std::string_view, int64_t v) override { m_sum = m_sum + unsigned(v); }
+    void field(std::string_view, float v) override { m_sum = m_sum + unsigned(v == v); }
+    void field(std::string_view, double v) override { m_sum = m_sum + unsigned(v == v); }
+    void field(std::string_view, std::string_view t) override { m_sum = m_sum + unsigned(t.size()); }
+    void beginArray(std::string_view) override {}
     void endArray() override {}
-    void beginObject(const char*) override {}
+    void beginObject(std::string_view) override {}
     void endObject() override {}
 
 private:

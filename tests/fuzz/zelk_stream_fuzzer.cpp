@@ -286,4 +286,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHECK(csvRows == acReports);
     return 0;
 }
-)

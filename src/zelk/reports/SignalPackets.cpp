@@ -84,7 +84,7 @@ void DescribeSignalLevels(const SignalLevels& levels, FieldSink& f)
 {
     f.beginArray("sats");
     for (int k = 0; k < levels.rows; ++k) {
-        f.beginObject(nullptr);
+        f.beginObject({});
         f.field("prn", levels.sv[k]);
         f.field("level", levels.level[k]);
         f.endObject();
@@ -100,6 +100,6 @@ void DescribeSatelliteSelection(const SatelliteSelection& sel, FieldSink& f)
     f.field("tdop", sel.tdop);
     f.beginArray("sats");
     for (int k = 0; k < sel.count; ++k)
-        f.field(nullptr, sel.sv[k]);
+        f.field({}, sel.sv[k]);
     f.endArray();
 }
