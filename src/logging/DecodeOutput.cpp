@@ -47,6 +47,19 @@ void DecodeWriter::finish()
     flush();
 }
 
+void DecodeWriter::reset()
+{
+    m_used = 0;
+    m_failed = false;
+    m_packets = 0;
+    std::memset(m_byId, 0, sizeof m_byId);
+    std::memset(m_bySub, 0, sizeof m_bySub);
+    m_state = ReceiverState{};
+    m_headerDone = false;
+    m_first = true;
+    m_depth = 0;
+}
+
 // ------------------------------------------------------------------ buffer
 
 void DecodeWriter::reserve(size_t n)

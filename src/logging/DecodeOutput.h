@@ -34,6 +34,9 @@ public:
     void packet(int id, const uint8_t* payload, int length);
     // Ends the output: the summary table is written, everything is flushed.
     void finish();
+    // Starts again as a new writer would, keeping the buffers (the fuzz
+    // targets write many inputs with one writer).
+    void reset();
 
     bool failed() const { return m_failed; }
     uint64_t packets() const { return m_packets; }

@@ -1,0 +1,142 @@
+// What the fuzz targets share: a failed check, a device that hands out its
+// bytes in chunks, and a check of the offline decoder's text.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/SerialTransport.h"
+
+#define CHECK(cond)                                                                                                   \
+    do {                                                                                                              \
+        if (!(cond))                                                                                                  \
+            __builtin_trap();                                                                                         \
+    } while (0)
+
+// A device that returns at most `chunk` bytes per read.
+class ChunkedDevice : public SerialTransport {
+public:
+    ChunkedDevice(const uint8_t* data, size_t size, size_t chunk) : m_data(data), m_left(size), m_chunk(chunk) {}
+    bool open(const std::string&, const PortSettings&, std::string&) override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    int64_t bytesAvailable() override { return m_open ? int64_t(m_left < m_chunk ? m_left : m_chunk) : 0; }
+    int64_t read(uint8_t* buffer, int64_t max) override
+    {
+        size_t n = size_t(bytesAvailable());
+        if (n > size_t(max))
+            n = size_t(max);
+        std::memcpy(buffer, m_data, n);
+        m_data += n;
+        m_left -= n;
+        return int64_t(n);
+    }
+    int64_t write(const uint8_t*, int64_t count) override { return m_open ? count : -1; }
+    size_t left() const { return m_left; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_left;
+    size_t m_chunk;
+    bool m_open = false;
+};
+
+// Minimal JSON grammar: objects, arrays, strings without escapes, numbers, null.
+struct JsonLine {
+    const char* p;
+    const char* end;
+    bool eat(char c)
+    {
+        if (p < end && *p == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+    bool digits()
+    {
+        const char* s = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p > s;
+    }
+    bool number()
+    {
+        eat('-');
+        if (eat('0')) {
+        } else if (!digits()) {
+            return false;
+        }
+        if (eat('.') && !digits())
+            return false;
+        if (eat('e') || eat('E')) {
+            if (!eat('+'))
+                eat('-');
+            if (!digits())
+                return false;
+        }
+        return true;
+    }
+    bool string()
+    {
+        if (!eat('"'))
+            return false;
+        while (p < end && *p != '"') {
+            if (*p == '\\' || uint8_t(*p) < 0x20)
+                return false;
+            ++p;
+        }
+        return eat('"');
+    }
+    bool value(int depth)
+    {
+        if (depth > 8 || p >= end)
+            return false;
+        if (*p == '{')
+            return object(depth);
+        if (*p == '[') {
+            ++p;
+            if (eat(']'))
+                return true;
+            do {
+                if (!value(depth + 1))
+                    return false;
+            } while (eat(','));
+            return eat(']');
+        }
+        if (*p == '"')
+            return string();
+        if (end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
+            p += 4;
+            return true;
+        }
+        return number();
+    }
+    bool object(int depth)
+    {
+        if (!eat('{'))
+            return false;
+        if (eat('}'))
+            return true;
+        do {
+            if (!string() || !eat(':') || !value(depth + 1))
+                return false;
+        } while (eat(','));
+        return eat('}');
+    }
+};
+
+// Each block the writer hands over ends at a line end.
+template <typename Line>
+bool ForEachLine(const char* text, size_t n, Line&& line)
+{
+    CHECK(n > 0 && text[n - 1] == '\n');
+    const char* end = text + n;
+    while (text < end) {
+        const char* eol = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
+        line(text, eol);
+        text = eol + 1;
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+// The INI file as the program reads it at start: any bytes give settings
+// the port accepts and a device name that can be opened or none.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "FuzzSupport.h"
+#include "platform/IniFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/quorlan-ini-fuzz-" + std::to_string(getpid()) + ".INI";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    const MainPortIni ini = ReadMainPortIni(path);
+    CHECK(ini.settings.baudRate > 0);
+    CHECK(ini.settings.dataBits >= 5 && ini.settings.dataBits <= 8);
+    CHECK(ini.settings.parity <= 2);
+    const std::string device = StartDeviceFromIni(ini);
+    (void)device;
+    return 0;
+}
