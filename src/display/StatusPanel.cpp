@@ -1,5 +1,6 @@
 #include "display/StatusPanel.h"
 
+#include <QTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,9 @@
 #include "zelk/ZelkLink.h"
 
 namespace {
+// One frame of a replay's coalesced updates.
+constexpr int kReplayFrameMs = 16;
+
 constexpr int kTimeTag = 1;     // 8F-AB fields, degrees-and-minutes position, raw alarm words
 constexpr int kStatusTag = 2;   // 8F-AC fields, decimal position, status shapes
 
@@ -65,6 +69,10 @@ StatusPanel::StatusPanel(ZelkLink& link, QWidget* parent) : QWidget(parent), m_l
     grid->setColumnStretch(2, 1);
     setFrequencyReference(false);
 
+    m_coalesce = new QTimer(this);
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(kReplayFrameMs);
+    connect(m_coalesce, &QTimer::timeout, this, [this] { showPending(); });
     m_stateSub = link.events.stateChanged.connect([this](StateEvent e) { onStateEvent(e); });
 }
 
@@ -282,6 +290,26 @@ void StatusPanel::setFrequencyReference(bool on)
 }
 
 void StatusPanel::onStateEvent(StateEvent e)
+{
+    if (!m_link.session().mainLent() && !m_pending) {
+        showState(e);
+        return;
+    }
+    m_pending |= 1u << unsigned(e);
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
+}
+
+void StatusPanel::showPending()
+{
+    const uint32_t pending = m_pending;
+    m_pending = 0;
+    for (StateEvent e : {StateEvent::PrimaryTiming, StateEvent::SupplementalTiming, StateEvent::SignalLevels})
+        if (pending & (1u << unsigned(e)))
+            showState(e);
+}
+
+void StatusPanel::showState(StateEvent e)
 {
     switch (e) {
     case StateEvent::PrimaryTiming: showPrimaryTiming(m_link.state().primary); break;

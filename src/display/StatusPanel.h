@@ -23,6 +23,8 @@ class ZelkLink;
 class SignalLevelGroup;
 enum class StateEvent : uint8_t;
 
+class QTimer;
+
 class StatusPanel : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +59,12 @@ protected:
 private:
     Subscription m_stateSub;
     void onStateEvent(StateEvent e);
+    void showState(StateEvent e);
+    // During a replay the reports arrive thousands at a time: the panel shows
+    // the latest state at most once a frame (and exactly at the end).
+    void showPending();
+    QTimer* m_coalesce = nullptr;
+    uint32_t m_pending = 0;   // bit per StateEvent
     void showPrimaryTiming(const PrimaryTiming& t);
     void showSupplementalTiming(const SupplementalTiming& s);
     void showTemperature();

@@ -1,6 +1,6 @@
 // Replay of a one-day packet log (one 8F-AB, 8F-AC, 0x6D and 0x47 per
 // second, about 15 MB) through the log reader: the bare pipeline, and the
-// logging window's reader with the main window visible, as an engineer runs
+// logging window's reader with the main window and the plots visible, as an engineer runs
 // it. The window case reports the longest single timer event as well, which
 // is how long the window can be unresponsive.
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include "GuiBenchMain.h"
 #include "logging/LogReader.h"
 #include "logging/Logging.h"
+#include "logging/Plots.h"
 #include "platform/Prompter.h"
 #include "support/FakeTransport.h"
 #include "zelk/ZelkLink.h"
@@ -127,6 +128,7 @@ void BM_ReplayDayWithMainWindow(benchmark::State& st)
     // The application's own logging window, wired to the main window as in use.
     TForm_Logging& logging = app.loggingForm();
     logging.show();
+    app.plotsForm().show();
     QApplication::processEvents();
 
     double longestEventMs = 0;
