@@ -10,11 +10,11 @@ void ParseFirstArgument(const std::string& arg, CommandLine& out)
 {
     if (arg.size() >= 2 && arg[1] == 'd')
         out.developerMode = true;
-    if (arg.size() >= 3) {
-        const int32_t n = ScanInt(arg.substr(2));
-        if (n >= 1 && n <= 99)
-            out.startPort = n;
-    }
+    // The leading number from the third character on ("x150" is 50); one
+    // beyond 32 bits names no port rather than the port it would wrap to.
+    int32_t n = 0;
+    if (arg.size() >= 3 && ScanIntStrict(arg.substr(2), n) && n >= 1 && n <= 99)
+        out.startPort = n;
 }
 } // namespace
 

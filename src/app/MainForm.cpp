@@ -13,12 +13,14 @@
 #include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/ComPortForm.h"
 #include "app/QuorlanApp.h"
 #include "ui/Widgets.h"
 #include "display/StatusPanel.h"
+#include "platform/Pty.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -74,12 +76,14 @@ TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
     m_subs.push_back(m_link.events.indicatorsChanged.connect([this] { updateIndicators(); }));
     m_subs.push_back(m_link.events.clearStatus.connect([this](int group) { ClearStatusDisplay(group); }));
     m_subs.push_back(m_link.events.mainPortLost.connect([this](const std::string& why) { portLost(why); }));
+    m_app.transport().onOpenResult = [this](bool ok, const std::string& why) { mainPortOpened(ok, why); };
 }
 
 TForm_Main::~TForm_Main()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
+    m_app.transport().onOpenResult = nullptr;
 }
 
 void TForm_Main::buildWindow()
@@ -206,13 +210,15 @@ void TForm_Main::FormCreate()
     std::string device;
     if (!m_app.simulatorDevice().empty()) {
         device = m_app.simulatorDevice();
-        m_keepIniPort = true;
     } else if (!cmd.portName.empty()) {
         device = cmd.portName;
     } else if (cmd.startPort >= 1 && cmd.startPort <= 99) {
         device = DeviceNameForComNumber(cmd.startPort);
     } else {
         device = StartDeviceFromIni(m_ini);
+        if (!m_ini.portNameRefused.empty())
+            showHint(QString::fromStdString("Settings file: " + DeviceNameProblem(m_ini.portNameRefused) +
+                                            ", so no port is opened"));
     }
     if (!device.empty())
         OpenMainDevice(device, m_ini.settings);
@@ -226,11 +232,17 @@ void TForm_Main::FormClose()
     m_closed = true;
     if (m_link.mainPort().open)
         m_link.CloseMain();
+    saveIni();
+}
+
+void TForm_Main::saveIni()
+{
     if (!m_iniRead)
         return;
     MainPortIni out = m_ini;
-    // The simulator's pseudo-terminal is gone at the next start: keep what was there.
-    if (!m_keepIniPort || (m_currentDevice != m_app.simulatorDevice())) {
+    // A pseudo-terminal (the simulator's among them) is some other terminal,
+    // or none, at the next start: what was stored before stays.
+    if (!IsPseudoTerminalPath(m_currentDevice)) {
         out.portNum = m_currentPort;
         out.portName = m_currentDevice;
     }
@@ -271,18 +283,47 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
     if (m_link.OpenMain(number, device, s, &error) != 0) {
         m_currentPort = 0;
         m_currentDevice.clear();
-        showHint(QString::fromStdString(device + ": " + error));
+        showHint(QString::fromStdString(PrintableDeviceName(device) + ": " + error));
         updateTitle();
         return false;
     }
     m_currentPort = number;
     m_currentDevice = device;
     m_openSettings = s;
-    const char* parity = s.parity == 1 ? "O-1" : s.parity == 2 ? "E-1" : "N-1";
-    m_panelSerial->setText(portCaption(device) +
-                           QString::fromStdString(Fmt(" %u %d-%s", unsigned(s.baudRate), int(s.dataBits), parity)));
+    if (m_app.transport().isOpening()) {
+        // The result follows in mainPortOpened; until then the panel says so.
+        m_serialTextBefore = m_panelSerial->text();
+        m_panelSerial->setText(portCaption(device) + " connecting...");
+    } else {
+        m_panelSerial->setText(lineCaption());
+    }
     updateTitle();
     return true;
+}
+
+QString TForm_Main::lineCaption() const
+{
+    const PortSettings& s = m_openSettings;
+    const char* parity = s.parity == 1 ? "O-1" : s.parity == 2 ? "E-1" : "N-1";
+    return portCaption(m_currentDevice) +
+           QString::fromStdString(Fmt(" %u %d-%s", unsigned(s.baudRate), int(s.dataBits), parity));
+}
+
+void TForm_Main::mainPortOpened(bool ok, const std::string& why)
+{
+    if (m_currentDevice.empty())
+        return;
+    if (ok) {
+        m_panelSerial->setText(lineCaption());
+        return;
+    }
+    // As a refused open: no port, the panel as it was before, the reason in the hint box.
+    m_link.CloseMain();
+    m_currentPort = 0;
+    m_currentDevice.clear();
+    m_panelSerial->setText(m_serialTextBefore);
+    showHint(QString::fromStdString(why));
+    updateTitle();
 }
 
 void TForm_Main::setTickEnabled(bool on)
@@ -308,6 +349,15 @@ void TForm_Main::updateTitle()
         m_app.setApplicationTitle("QuorlanMon " + QString::fromStdString(m_currentDevice));
     else
         m_app.setApplicationTitle(QString::fromStdString(Fmt("QuorlanMon COM%d", m_currentPort)));
+}
+
+void TForm_Main::showApplicationTitle()
+{
+    // Qt adds the application's display name to a title only when the title
+    // is set, so a later change of the name would not show. The title bar
+    // gets both explicitly; the caption itself stays as it is.
+    if (QWindow* w = windowHandle())
+        w->setTitle(windowTitle() + QStringLiteral(" \u2014 ") + m_app.applicationTitle());
 }
 
 void TForm_Main::portLost(const std::string& why)
@@ -352,7 +402,10 @@ void TForm_Main::PopupMenu_ComPortsPopup()
         // Only the current port carries a check mark; the others show none.
         a->setCheckable(current);
         a->setChecked(current);
-        connect(a, &QAction::triggered, this, [this, dev] { OpenMainDevice(dev, m_ini.settings); });
+        connect(a, &QAction::triggered, this, [this, dev] {
+            OpenMainDevice(dev, m_ini.settings);
+            saveIni();
+        });
     }
 }
 
@@ -366,6 +419,7 @@ void TForm_Main::showComSettings()
 
 void TForm_Main::reopenForNewSettings(bool receiverTold)
 {
+    saveIni();
     if (m_currentDevice.empty())
         return;
     if (!receiverTold) {
@@ -449,6 +503,13 @@ bool TForm_Main::ownsWidget(const QWidget* w) const
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* e)
 {
+    // Every window of the program opens within the screen it is shown on.
+    if (e->type() == QEvent::Show && watched->isWidgetType()) {
+        QWidget* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && ownsWidget(w))
+            FitWindowToScreen(w);
+        return false;
+    }
     // A status tip stops at the window it was raised in; those of the
     // program's other windows (all owned by this one) are shown here too.
     if (e->type() == QEvent::StatusTip && watched->isWidgetType()) {
@@ -473,6 +534,8 @@ bool TForm_Main::eventFilter(QObject* watched, QEvent* e)
 
 bool TForm_Main::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show)
+        showApplicationTitle();
     // Hints of menu items and controls go to the hint box.
     if (e->type() == QEvent::StatusTip) {
         showHint(static_cast<QStatusTipEvent*>(e)->tip());

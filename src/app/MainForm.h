@@ -53,6 +53,9 @@ public:
     const std::string& currentDevice() const { return m_currentDevice; }
     // Settings as read at start (and as they will be written at close).
     const MainPortIni& iniValues() const { return m_ini; }
+    // Writes the INI file with the current settings and port; run when the
+    // user changes either, and at close.
+    void saveIni();
 
     PortLister portLister;
     // Rebuilds the pop-up's items (run each time it opens).
@@ -70,6 +73,9 @@ public:
     bool developerMode() const { return m_developer; }
     void setLogIndicators(bool zelk, bool data);
     void showHint(const QString& text);
+    // Shows the caption followed by the application title in the window's
+    // title bar (run whenever the application title changes).
+    void showApplicationTitle();
     StatusPanel* statusPanel() const { return m_statusPanel; }
     QMenuBar* timingMenuBar() const { return m_barTiming; }
     QMenuBar* freqMenuBar() const { return m_barFreq; }
@@ -113,7 +119,10 @@ private:
     void updateTitle();
     void updateIndicators();
     void portLost(const std::string& why);
+    // The end of a connection that open() only started (tcp://).
+    void mainPortOpened(bool ok, const std::string& why);
     QString portCaption(const std::string& device) const;
+    QString lineCaption() const;
     // True for this window and every widget under it, other windows included.
     bool ownsWidget(const QWidget* w) const;
 
@@ -124,11 +133,11 @@ private:
     bool m_closed = false;
     bool m_developer = false;
     bool m_freqRef = false;
-    bool m_keepIniPort = false;   // the simulator's device is not stored
     int m_savedHeight = 0;
     int m_currentPort = 0;
     std::string m_currentDevice;
     PortSettings m_openSettings;  // what the open line was opened with
+    QString m_serialTextBefore;   // Panel_Serial before a pending connection
 
     QTimer* m_timer;
     StatusPanel* m_statusPanel = nullptr;

@@ -84,6 +84,8 @@ void QuorlanApp::setApplicationTitle(const QString& title)
     // The platform shows it beside the window caption (task bar, title bar).
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setApplicationDisplayName(title);
+    if (m_main)
+        m_main->showApplicationTitle();
 }
 
 bool QuorlanApp::start(std::string* error)

@@ -15,11 +15,16 @@ inline void AppendHexItem(std::string& out, uint8_t b)
 
 } // namespace
 
-void AppendRawPacketHeader(std::string& out, int direction, int portNumber, int id, int length,
-                           const uint8_t* payload)
+void AppendRawPacketHeader(std::string& out, int direction, int portNumber, const std::string& deviceName,
+                           int id, int length, const uint8_t* payload)
 {
     out += direction == 1 ? "\r\nReceive " : "\r\nTransmit ";
-    out += Fmt("COM %d ", portNumber);
+    if (portNumber == 0 && !deviceName.empty()) {
+        out += deviceName;
+        out += ' ';
+    } else {
+        out += Fmt("COM %d ", portNumber);
+    }
     const int idByte = id & 0xFF;
     if ((idByte == 0x8E || idByte == 0x8F) && length > 0 && payload)
         out += Fmt("Packet ID: %02X-%02X  Data Length: %d", idByte, payload[0], length);

@@ -13,10 +13,13 @@ constexpr int kRawDumpBytesPerLine = 30;
 constexpr int kRawBytesPerLine = 682;
 
 // "\r\nReceive COM 1 Packet ID: 8F-AC  Data Length: 68" (direction 1) or
-// "\r\nTransmit ..." (direction 0). Ids 0x8E/0x8F show their sub-code; an
-// empty 0x8E/0x8F payload has none and shows the id alone.
-void AppendRawPacketHeader(std::string& out, int direction, int portNumber, int id, int length,
-                           const uint8_t* payload);
+// "\r\nTransmit ..." (direction 0). A port without a COM number (portNumber
+// 0) is named by its device, "Receive /dev/ttyUSB0 Packet ID: ..." or
+// "Receive tcp://lab:4001 ..."; with neither it is "COM 0". Ids 0x8E/0x8F
+// show their sub-code; an empty 0x8E/0x8F payload has none and shows the id
+// alone.
+void AppendRawPacketHeader(std::string& out, int direction, int portNumber, const std::string& deviceName,
+                           int id, int length, const uint8_t* payload);
 
 // The payload as lines of 30 "%02X " items, each line preceded by "\r\n",
 // then a final "\r\n".

@@ -127,7 +127,7 @@ void TForm_RawPkts::RecordRawPacket(PortChannel& channel, int id, int length, co
     if (direction == 1 ? !CheckBox_Rx->isChecked() : !CheckBox_Tx->isChecked())
         return;
     m_text.clear();
-    AppendRawPacketHeader(m_text, direction, channel.portNumber, id, length, payload);
+    AppendRawPacketHeader(m_text, direction, channel.portNumber, channel.deviceName, id, length, payload);
     if (!CheckBox_IDs->isChecked())
         AppendRawPacketDump(m_text, length, payload);
     AppendToMemo(Memo_RawPkts, MemoText(m_text));

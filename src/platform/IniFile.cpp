@@ -39,7 +39,7 @@ std::string ResolveIniPath(const std::string& executable, const std::string& con
     const QString beside = QString::fromStdString(IniPathBesideProgram(executable));
     const QFileInfo file(beside);
     const QFileInfo dir(file.absolutePath());
-    const bool writable = file.exists() ? file.isWritable() : (dir.isDir() && dir.isWritable());
+    const bool writable = dir.isDir() && dir.isWritable() && (!file.exists() || file.isWritable());
     if (writable || configFolder.empty())
         return beside.toStdString();
     return QDir(QString::fromStdString(configFolder)).filePath(file.fileName()).toStdString();
@@ -78,7 +78,14 @@ MainPortIni ReadMainPortIni(const std::string& path)
 
     const int port = ReadInt(s, "PortNum", 0);
     ini.portNum = (port >= 1 && port <= 99) ? port : 0;
-    ini.portName = s.value("PortName").toString().trimmed().toStdString();
+    const std::string name = s.value("PortName").toString().trimmed().toStdString();
+    if (!name.empty() && !DeviceNameProblem(name).empty()) {
+        // A damaged name opens nothing, and neither does the number beside it.
+        ini.portNameRefused = name;
+        ini.portNum = 0;
+    } else {
+        ini.portName = name;
+    }
     s.endGroup();
     return ini;
 }
@@ -88,6 +95,8 @@ bool WriteMainPortIni(const std::string& path, const MainPortIni& ini)
     const QString qpath = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(qpath).absolutePath());
     QSettings s(qpath, QSettings::IniFormat);
+    // Replace the file whole or not at all (no writing in place as a fallback).
+    s.setAtomicSyncRequired(true);
     s.beginGroup("ComPort");
     s.setValue("BaudRate", int(ini.settings.baudRate));
     s.setValue("DataBits", int(ini.settings.dataBits));

@@ -13,6 +13,10 @@ struct MainPortIni {
     PortSettings settings{9600, 8, 1, 0, 2, 2};
     int portNum = 0;         // COM number to open at start, 0 = none
     std::string portName;    // the device itself where no COM number names it
+    // Set when the file's PortName could name no device (a control
+    // character in it): portName and portNum are then empty, so no port is
+    // opened at start.
+    std::string portNameRefused;
 };
 
 // `executable` with its extension replaced by ".INI" (added when it has none).
@@ -20,7 +24,8 @@ std::string IniPathBesideProgram(const std::string& executable);
 
 // Where the INI file is read and written: beside the program when that
 // folder (and the file, if it exists) can be written, else `configFolder`
-// with the same file name.
+// with the same file name. The folder must be writable because the file is
+// replaced, not rewritten in place.
 std::string ResolveIniPath(const std::string& executable, const std::string& configFolder);
 
 // The file to read at start when `resolved` (from ResolveIniPath) is the
@@ -32,7 +37,10 @@ std::string IniPathToRead(const std::string& executable, const std::string& reso
 // value outside what the port accepts gives the read default too.
 MainPortIni ReadMainPortIni(const std::string& path);
 
-// Writes all keys as integers (and PortName as text). Returns false when the
+// Writes all keys as integers (and PortName as text), keeping the file's
+// other sections. The new contents go to a new file in the same folder that
+// then replaces the old one, so a program killed while writing leaves the
+// old file or the new one, never a part of either. Returns false when the
 // file could not be written; the caller may ignore it.
 bool WriteMainPortIni(const std::string& path, const MainPortIni& ini);
 

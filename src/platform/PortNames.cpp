@@ -1,7 +1,6 @@
 #include "platform/SerialTransport.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 std::string DeviceNameForComNumber(int number)
 {
@@ -9,7 +8,7 @@ std::string DeviceNameForComNumber(int number)
 #ifdef _WIN32
     std::snprintf(buf, sizeof buf, "COM%d", number);
 #else
-    std::snprintf(buf, sizeof buf, "/dev/ttyS%d", number - 1);
+    std::snprintf(buf, sizeof buf, "/dev/ttyS%lld", static_cast<long long>(number) - 1);
 #endif
     return buf;
 }
@@ -26,12 +25,46 @@ int ComNumberForDeviceName(const std::string& name)
     const std::string p(prefix);
     if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0)
         return 0;
-    // Digits only: "/dev/ttyS 3" or "COM+3" name no port.
-    if (name.find_first_not_of("0123456789", p.size()) != std::string::npos)
-        return 0;
-    char* end = nullptr;
-    const long n = std::strtol(name.c_str() + p.size(), &end, 10);
-    if (*end != '\0' || n + offset < 1 || n + offset > 99)
-        return 0;
-    return int(n + offset);
+    // Digits only: "/dev/ttyS 3" or "COM+3" name no port. The value stops
+    // growing once it is past the range, so a long run of digits cannot
+    // overflow.
+    int n = 0;
+    for (size_t i = p.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (c < '0' || c > '9')
+            return 0;
+        if (n <= 99)
+            n = n * 10 + (c - '0');
+    }
+    n += offset;
+    return (n >= 1 && n <= 99) ? n : 0;
+}
+
+std::string DeviceNameProblem(const std::string& name)
+{
+    if (name.empty())
+        return "no device name";
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return "control character in device name " + PrintableDeviceName(name);
+    }
+    return {};
+}
+
+std::string PrintableDeviceName(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            out.push_back(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(u));
+            out += hex;
+        }
+    }
+    return out;
 }

@@ -16,6 +16,8 @@ int64_t Pty::write(const uint8_t*, int64_t) { return -1; }
 bool Pty::lineState(PtyLineState&) const { return false; }
 void Pty::close() {}
 
+bool IsPseudoTerminalPath(const std::string&) { return false; }
+
 #else
 
 #include <cerrno>
@@ -127,6 +129,18 @@ void Pty::close()
         ::close(m_master);
     m_slave = m_master = -1;
     m_slavePath.clear();
+}
+
+bool IsPseudoTerminalPath(const std::string& device)
+{
+    const auto inPts = [](const char* path) { return std::strncmp(path, "/dev/pts/", 9) == 0; };
+    if (inPts(device.c_str()))
+        return true;
+    // A link to one (a serial bridge's, a udev rule's) is judged by its target.
+    char* real = ::realpath(device.c_str(), nullptr);
+    const bool pts = real && inPts(real);
+    std::free(real);
+    return pts;
 }
 
 #endif

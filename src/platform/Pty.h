@@ -47,3 +47,8 @@ private:
     int m_slave = -1;
     std::string m_slavePath;
 };
+
+// Whether a device is the client side of a pseudo-terminal (/dev/pts/N, or
+// a link to one). Such a path names whatever terminal the system hands out
+// next time, so it is not kept as the port to open at start.
+bool IsPseudoTerminalPath(const std::string& device);

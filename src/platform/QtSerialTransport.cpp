@@ -4,8 +4,10 @@
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTimer>
 #include <QUrl>
+
+#include "platform/Text.h"
 
 namespace {
 QSerialPort::Parity ToParity(uint8_t code)
@@ -63,38 +65,35 @@ std::string OpenFailure(const QSerialPort& port, const QString& name)
 }
 } // namespace
 
-QtSerialTransport::QtSerialTransport(QObject* parent) : QObject(parent) {}
+QtSerialTransport::QtSerialTransport(QObject* parent) : QObject(parent)
+{
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        connectFinished(false, Fmt("cannot connect to %s: no answer after %g s", m_name.c_str(),
+                                   tcpConnectTimeoutMs / 1000.0));
+    });
+}
 
 QtSerialTransport::~QtSerialTransport()
 {
     onLost = nullptr;
+    onOpenResult = nullptr;
     close();
 }
 
 bool QtSerialTransport::open(const std::string& name, const PortSettings& settings, std::string& error)
 {
     close();
-    const QString qname = QString::fromStdString(name);
-    if (qname.startsWith("tcp://")) {
-        const QUrl url(qname);
-        if (url.host().isEmpty() || url.port() <= 0) {
-            error = "bad address: use tcp://host:port";
-            return false;
-        }
-        auto sock = std::make_unique<QTcpSocket>();
-        sock->connectToHost(url.host(), quint16(url.port()));
-        if (!sock->waitForConnected(tcpConnectTimeoutMs)) {
-            error = "cannot connect to " + name + ": " + sock->errorString().toStdString();
-            return false;
-        }
-        connect(sock.get(), &QTcpSocket::disconnected, this, [this] { lost("connection closed"); });
-        connect(sock.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-            lost(m_tcp ? m_tcp->errorString() : QString("connection error"));
-        });
-        m_tcp = std::move(sock);
-        m_device = m_tcp.get();
-        return true;
+    // A name with a control character reaches no device; the serial
+    // library's lock-file code does not survive some of them.
+    if (const std::string problem = DeviceNameProblem(name); !problem.empty()) {
+        error = problem;
+        return false;
     }
+    const QString qname = QString::fromStdString(name);
+    if (qname.startsWith("tcp://"))
+        return openTcp(name, error);
 
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(qname);
@@ -117,9 +116,70 @@ bool QtSerialTransport::open(const std::string& name, const PortSettings& settin
         if (ErrorMeansLost(e))
             lost(m_serial ? m_serial->errorString() : QString("device lost"));
     });
+    m_name = name;
     m_serial = std::move(port);
     m_device = m_serial.get();
     return true;
+}
+
+bool QtSerialTransport::openTcp(const std::string& name, std::string& error)
+{
+    const QUrl url(QString::fromStdString(name));
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0) {
+        error = "bad address: use tcp://host:port";
+        return false;
+    }
+    m_name = name;
+    m_tcp = std::make_unique<QTcpSocket>();
+    m_device = m_tcp.get();
+    m_connecting = true;
+    QTcpSocket* sock = m_tcp.get();
+    connect(sock, &QTcpSocket::connected, this, [this] { connectFinished(true, {}); });
+    connect(sock, &QTcpSocket::disconnected, this, [this] { lost("connection closed"); });
+    connect(sock, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // A wait for data that found none ends in a time-out error; the
+        // connection is as good as before.
+        if (e == QAbstractSocket::SocketTimeoutError || !m_tcp)
+            return;
+        const QString why = m_tcp->errorString();
+        if (m_connecting)
+            connectFinished(false, "cannot connect to " + m_name + ": " + why.toStdString());
+        else
+            lost(why);
+    });
+    m_connectTimer->start(tcpConnectTimeoutMs);
+    // The host name is looked up and the connection made in the background;
+    // a refusal can still come back before connectToHost returns.
+    m_inOpen = true;
+    m_openError.clear();
+    sock->connectToHost(url.host(), quint16(url.port()));
+    m_inOpen = false;
+    if (!m_device) {
+        error = m_openError;
+        return false;
+    }
+    return true;
+}
+
+void QtSerialTransport::connectFinished(bool ok, const std::string& why)
+{
+    if (!m_connecting)
+        return;
+    m_connecting = false;
+    m_connectTimer->stop();
+    if (!ok)
+        close();
+    if (m_inOpen) {
+        m_openError = why;
+        return;
+    }
+    // Told from the event loop, like a loss, and only while nothing else
+    // has been opened or closed since.
+    const uint64_t generation = m_generation;
+    QMetaObject::invokeMethod(this, [this, generation, ok, why] {
+        if (generation == m_generation && onOpenResult)
+            onOpenResult(ok, why);
+    }, Qt::QueuedConnection);
 }
 
 void QtSerialTransport::lost(const QString& why)
@@ -128,17 +188,21 @@ void QtSerialTransport::lost(const QString& why)
         return;
     close();
     // Told later, from the event loop, so that no caller is inside a read of
-    // the device being torn down.
+    // the device being torn down; a report for a device closed or replaced
+    // in the meantime is dropped.
     const std::string text = why.toStdString();
-    QMetaObject::invokeMethod(this, [this, text] {
-        if (onLost)
+    const uint64_t generation = m_generation;
+    QMetaObject::invokeMethod(this, [this, generation, text] {
+        if (generation == m_generation && onLost)
             onLost(text);
     }, Qt::QueuedConnection);
 }
 
 void QtSerialTransport::close()
 {
-    QIODevice* dev = m_device;
+    ++m_generation;
+    m_connecting = false;
+    m_connectTimer->stop();
     m_device = nullptr;
     if (m_serial) {
         m_serial->disconnect(this);
@@ -156,19 +220,20 @@ void QtSerialTransport::close()
         m_tcp->abort();
         m_tcp.release()->deleteLater();
     }
-    (void)dev;
 }
 
 bool QtSerialTransport::isOpen() const { return m_device != nullptr; }
 
 int64_t QtSerialTransport::bytesAvailable()
 {
-    if (!m_device)
+    if (!m_device || m_connecting)
         return 0;
     qint64 n = m_device->bytesAvailable();
-    if (n <= 0 && m_device) {
-        // Pull what the driver holds even when no event loop ran since the last tick.
-        m_device->waitForReadyRead(0);
+    if (n <= 0 && m_serial) {
+        // Pull what the driver holds even when no event loop ran since the
+        // last tick. A socket is read by the event loop between ticks; a
+        // wait on it with no time left only reports a time-out error.
+        m_serial->waitForReadyRead(0);
         n = m_device ? m_device->bytesAvailable() : 0;
     }
     return n;
@@ -176,14 +241,14 @@ int64_t QtSerialTransport::bytesAvailable()
 
 int64_t QtSerialTransport::read(uint8_t* buffer, int64_t max)
 {
-    if (!m_device)
+    if (!m_device || m_connecting)
         return -1;
     return m_device->read(reinterpret_cast<char*>(buffer), max);
 }
 
 int64_t QtSerialTransport::write(const uint8_t* bytes, int64_t count)
 {
-    if (!m_device)
+    if (!m_device || m_connecting)
         return -1;
     const qint64 n = m_device->write(reinterpret_cast<const char*>(bytes), count);
     if (m_serial)
@@ -195,11 +260,14 @@ int64_t QtSerialTransport::write(const uint8_t* bytes, int64_t count)
 
 bool ProbeSerialDevice(const std::string& name)
 {
+    if (!DeviceNameProblem(name).empty())
+        return false;
+    // Opened and closed at once: the pop-up is built on the GUI thread,
+    // which does not sleep.
     QSerialPort port;
     port.setPortName(QString::fromStdString(name));
     if (!port.open(QIODevice::ReadWrite))
         return false;
-    QThread::msleep(3);
     port.close();
     return true;
 }

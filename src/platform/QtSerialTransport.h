@@ -1,5 +1,7 @@
 // SerialTransport over QSerialPort (device paths, COMn, pseudo-terminals) or
-// a raw TCP serial server for names of the form tcp://host:port.
+// a raw TCP serial server for names of the form tcp://host:port. A TCP
+// connection is made in the background: open() returns at once and
+// onOpenResult tells how it went, so the GUI thread never waits on a host.
 #pragma once
 #include <QSerialPort>
 #include <QObject>
@@ -9,6 +11,7 @@
 
 class QSerialPort;
 class QTcpSocket;
+class QTimer;
 class QIODevice;
 
 class QtSerialTransport : public QObject, public SerialTransport {
@@ -20,6 +23,7 @@ public:
     bool open(const std::string& name, const PortSettings& settings, std::string& error) override;
     void close() override;
     bool isOpen() const override;
+    bool isOpening() const override { return m_connecting; }
     int64_t bytesAvailable() override;
     int64_t read(uint8_t* buffer, int64_t max) override;
     int64_t write(const uint8_t* bytes, int64_t count) override;
@@ -36,11 +40,23 @@ public:
     }
 
 private:
+    bool openTcp(const std::string& name, std::string& error);
     void lost(const QString& why);
+    void connectFinished(bool ok, const std::string& why);
 
     std::unique_ptr<QSerialPort> m_serial;
     std::unique_ptr<QTcpSocket> m_tcp;
+    QTimer* m_connectTimer = nullptr;
     QIODevice* m_device = nullptr;
+    std::string m_name;
+    bool m_connecting = false;
+    // Set while open() runs: a connection that ends inside it is told
+    // through open()'s result, not through onOpenResult.
+    bool m_inOpen = false;
+    std::string m_openError;
+    // Counts opens and closes: a report queued for an earlier device is
+    // dropped when it arrives.
+    uint64_t m_generation = 0;
 };
 
 // Whether the named device can be opened right now (the COM pop-up's probe).

@@ -22,9 +22,17 @@ public:
 
     // Opens the named device with the line settings; on failure returns false
     // and says why in `error` ("permission denied: is the user in the dialout group?").
+    // A device reached over the network (tcp://host:port) is only being
+    // connected when this returns true: isOpening() holds until onOpenResult
+    // says how it ended.
     virtual bool open(const std::string& name, const PortSettings& settings, std::string& error) = 0;
     virtual void close() = 0;
+    // True from a successful open() until close() or the device goes away,
+    // the time of a pending connection included.
     virtual bool isOpen() const = 0;
+    // A connection is still being made: nothing can be read yet, and writes
+    // are refused (-1) rather than held back for later.
+    virtual bool isOpening() const { return false; }
     // Bytes that can be read now without waiting.
     virtual int64_t bytesAvailable() = 0;
     // Reads up to `max` bytes that are already there; never waits.
@@ -36,9 +44,25 @@ public:
     // other end of a pseudo-terminal closed, TCP peer gone). The transport is
     // already closed when this runs.
     std::function<void(const std::string& why)> onLost;
+
+    // Called once when a pending connection ends, from the event loop: `ok`
+    // when the device is ready, else false with the reason, and the
+    // transport is closed already (no onLost follows). Devices that open at
+    // once never call it; neither does a connection given up by close() or
+    // by another open().
+    std::function<void(bool ok, const std::string& error)> onOpenResult;
 };
 
 // Device name for a COM number: COMn on Windows, /dev/ttyS(n-1) on Linux.
 std::string DeviceNameForComNumber(int number);
-// The COM number a device name stands for, or 0 when it is not one.
+// The COM number (1...99) a device name stands for, or 0 when it is not one.
 int ComNumberForDeviceName(const std::string& name);
+
+// Why a device name cannot name a device, or empty when it can: an empty
+// name, or one with a control character (a NUL, a line break, an escape),
+// which no device has and which only a damaged settings file or a mistyped
+// argument produces.
+std::string DeviceNameProblem(const std::string& name);
+
+// The name with its control characters written as \xNN, for messages.
+std::string PrintableDeviceName(const std::string& name);

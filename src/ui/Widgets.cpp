@@ -2,8 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 
 TShape::TShape(const QString& objectName, QWidget* parent, Kind kind) : QWidget(parent), m_kind(kind)
 {
@@ -136,4 +138,39 @@ void SetHint(QWidget* w, const QString& hint)
 {
     w->setToolTip(hint);
     w->setStatusTip(hint);
+}
+
+namespace {
+// The frame a window manager adds around a window that has not been shown
+// yet, when it cannot be asked: a title bar and a thin border.
+constexpr int kAssumedTitleBar = 32;
+constexpr int kAssumedBorder = 4;
+} // namespace
+
+void FitWindowToScreen(QWidget* window)
+{
+    QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.isNull())
+        frame = QMargins(kAssumedBorder, kAssumedTitleBar, kAssumedBorder, kAssumedBorder);
+    const QSize most(room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom());
+    const QSize size = window->size().boundedTo(most).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    // A window the system places itself lands on the screen; one that was
+    // placed by a move is kept on it.
+    if (!window->testAttribute(Qt::WA_Moved))
+        return;
+    const QSize whole = size.grownBy(frame);
+    QPoint at = window->pos();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - whole.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - whole.height())));
+    if (at != window->pos())
+        window->move(at);
 }

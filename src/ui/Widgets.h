@@ -75,6 +75,11 @@ void ClearTaggedWidgets(QWidget* root, int group);
 // Shows a window, or brings it to the front when it is already shown.
 void PresentWindow(QWidget* w);
 
+// Shrinks a window that would not fit the available area of its screen
+// (task bars and docks left out, the frame counted) and moves one that was
+// placed partly off it back on. Run as the window is shown.
+void FitWindowToScreen(QWidget* window);
+
 // A read-only memo that keeps at most `maxLines` lines.
 QPlainTextEdit* MakeMemo(const QString& objectName, QWidget* parent, int maxLines = 300);
 // Appends text at the end of the memo, without adding a line break of its own.

@@ -370,12 +370,17 @@ TEST_F(LinkOverPty, OpenFailuresNameTheirCause)
         {"/dev/ttyQuorlanNone", "no such port: /dev/ttyQuorlanNone"},
         {held, "port busy: " + held + " is in use by another program"},
         {"/dev/null", "not a serial port: /dev/null"},
+        // Names no device has are refused before any device is touched.
+        {std::string("/dev/tty\0S0", 11), "control character in device name /dev/tty\\x00S0"},
+        {"/dev/ttyS0\x1b[2J", "control character in device name /dev/ttyS0\\x1B[2J"},
+        {"tcp://lab", "bad address: use tcp://host:port"},
+        {"tcp://lab:99999", "bad address: use tcp://host:port"},
     };
     for (const Case& c : cases) {
         QtSerialTransport other;
         ZelkLink second(&other);
         std::string why;
-        EXPECT_EQ(second.OpenMain(0, c.device, PortSettings{}, &why), -1) << c.device;
+        EXPECT_EQ(second.OpenMain(0, c.device, PortSettings{}, &why), -1) << PrintableDeviceName(c.device);
         EXPECT_EQ(why, c.reason);
         EXPECT_FALSE(second.mainPort().open);
         EXPECT_FALSE(other.isOpen());

@@ -22,62 +22,18 @@
 #include "display/StatusTexts.h"
 #include "platform/Text.h"
 #include "sim/SimPtyServer.h"
+#include "support/EventLoop.h"
+#include "support/RunningProgram.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
 
-// Runs the event loop until `done` holds or `ms` real milliseconds pass.
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    WaitFor([] { return false; }, ms);
-}
-
-struct Program {
-    QTemporaryDir dir;
-    std::vector<std::string> extraPorts;   // what the pop-up lists beside the system's ports
-    std::unique_ptr<QuorlanApp> app;
-
+struct Program : RunningProgram {
     explicit Program(const std::string& scenario)
+        : RunningProgram({"--simulate", "--scenario", scenario, "--speed", "40", "--seed", "7"})
     {
-        AppOptions o;
-        o.command = ParseCommandLine({"--simulate", "--scenario", scenario, "--speed", "40", "--seed", "7"});
-        o.iniPath = dir.filePath("quorlanmon.INI").toStdString();
-        o.ports.list = [this] { return extraPorts; };
-        app = std::make_unique<QuorlanApp>(o);
-        std::string error;
-        started = app->start(&error);
-        EXPECT_TRUE(started) << error;
     }
-    ~Program()
-    {
-        if (app && started)
-            app->mainForm().close();
-    }
-
-    bool started = false;
-    TForm_Main& main() { return app->mainForm(); }
     SimPtyServer& sim() { return *app->simulator(); }
-    QString text(const char* name)
-    {
-        if (auto* p = main().findChild<TPanel*>(name))
-            return p->text();
-        if (auto* l = main().findChild<QLabel*>(name))
-            return l->text();
-        ADD_FAILURE() << "no widget " << name;
-        return {};
-    }
     // Waits until the receiver has run `seconds` simulated seconds, then
     // stops its time and lets the monitor drain the line, so that the panels
     // and the simulator agree on the last report.

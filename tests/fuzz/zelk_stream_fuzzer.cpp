@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         summary->packet(id, payload, length);
         acReports += id == 0x8F && length == 68 && payload[0] == 0xAC;
         text.clear();
-        AppendRawPacketHeader(text, direction, ch.portNumber, id, length, payload);
+        AppendRawPacketHeader(text, direction, ch.portNumber, ch.deviceName, id, length, payload);
         AppendRawPacketDump(text, length, payload);
     }));
     int rawColumn = 0;

@@ -1,10 +1,22 @@
-// Command line, INI file and the start port they choose.
+// Command line, INI file and the start port they choose; device names.
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 
 #include "app/CommandLine.h"
 #include "platform/IniFile.h"
+#include "platform/Pty.h"
+
+namespace {
+// Writes a hand-made INI file.
+bool WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+} // namespace
 
 class MainSettingsTest : public QObject {
     Q_OBJECT
@@ -18,6 +30,12 @@ private slots:
     void iniStartDevice_data();
     void iniStartDevice();
     void iniPathFallsBackWhenNotWritable();
+    void iniRefusesControlCharactersInPortName_data();
+    void iniRefusesControlCharactersInPortName();
+    void iniIsReplacedNotRewritten();
+    void comNumbers_data();
+    void comNumbers();
+    void pseudoTerminalPaths();
 };
 
 void MainSettingsTest::commandLine_data()
@@ -37,6 +55,10 @@ void MainSettingsTest::commandLine_data()
     QTest::newRow("-d: developer only") << QStringList{"-d"} << true << 0 << "" << false;
     QTest::newRow("-p99: the last port") << QStringList{"-p99"} << false << 99 << "" << false;
     QTest::newRow("-pabc: no number") << QStringList{"-pabc"} << false << 0 << "" << false;
+    QTest::newRow("-p0005: leading zeros") << QStringList{"-p0005"} << false << 5 << "" << false;
+    QTest::newRow("-d4294967301: beyond 32 bits, not COM5") << QStringList{"-d4294967301"} << true << 0 << "" << false;
+    QTest::newRow("x99999999999999999999: far beyond") << QStringList{"x99999999999999999999"} << false << 0 << ""
+                                                       << false;
     QTest::newRow("single character") << QStringList{"d"} << false << 0 << "" << false;
     QTest::newRow("only the first plain argument counts") << QStringList{"/p3", "-d7"} << false << 3 << "" << false;
     QTest::newRow("named options are not the first argument")
@@ -126,10 +148,7 @@ void MainSettingsTest::iniMissingAndBadValues()
     // A hand-edited file: numbers with trailing text count, nonsense falls back.
     QTemporaryDir dir;
     const QString path = dir.filePath("q.INI");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[ComPort]\nBaudRate=19200 baud\nDataBits=5\nParity=9\nStopBits=x\nOutProtocol=3\nPortNum=150\n");
-    f.close();
+    QVERIFY(WriteFile(path, "[ComPort]\nBaudRate=19200 baud\nDataBits=5\nParity=9\nStopBits=x\nOutProtocol=3\nPortNum=150\n"));
     const MainPortIni bad = ReadMainPortIni(path.toStdString());
     QCOMPARE(bad.settings.baudRate, 19200u);
     QCOMPARE(int(bad.settings.dataBits), 8);
@@ -139,9 +158,7 @@ void MainSettingsTest::iniMissingAndBadValues()
     QCOMPARE(bad.portNum, 0);
 
     // A number beyond 32 bits is nonsense too, not the valid value it wraps to.
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("[ComPort]\nBaudRate=4294986496\nDataBits=4294967303\n");
-    f.close();
+    QVERIFY(WriteFile(path, "[ComPort]\nBaudRate=4294986496\nDataBits=4294967303\n"));
     const MainPortIni wide = ReadMainPortIni(path.toStdString());
     QCOMPARE(wide.settings.baudRate, 9600u);
     QCOMPARE(int(wide.settings.dataBits), 8);
@@ -201,6 +218,109 @@ void MainSettingsTest::iniPathFallsBackWhenNotWritable()
     QCOMPARE(IniPathToRead(exe, inConfig), inConfig);
     // Beside the program, reading and writing are the same file.
     QCOMPARE(IniPathToRead(exe, IniPathBesideProgram(exe)), IniPathBesideProgram(exe));
+}
+
+void MainSettingsTest::iniRefusesControlCharactersInPortName_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("accepted");   // empty: refused
+    QTest::newRow("escape byte") << QByteArray("PortName=/dev/tty\x1bS0") << "";
+    QTest::newRow("escape written as \\x1b") << QByteArray("PortName=/dev/tty\\x1bS0") << "";
+    QTest::newRow("NUL byte") << QByteArray("PortName=/dev/tty\0S0", 20) << "";
+    QTest::newRow("tab inside") << QByteArray("PortName=/dev/tty\tS0") << "";
+    QTest::newRow("blanks around are trimmed") << QByteArray("PortName=  /dev/ttyUSB0\t") << "/dev/ttyUSB0";
+    QTest::newRow("link name with spaces") << QByteArray("PortName=/dev/serial/by-id/usb-Lab Adapter")
+                                           << "/dev/serial/by-id/usb-Lab Adapter";
+}
+
+void MainSettingsTest::iniRefusesControlCharactersInPortName()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, accepted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.INI");
+    QVERIFY(WriteFile(path, "[ComPort]\nPortNum=1\n" + line + "\n"));
+    const MainPortIni ini = ReadMainPortIni(path.toStdString());
+    QCOMPARE(QString::fromStdString(ini.portName), accepted);
+    if (accepted.isEmpty()) {
+        // Nothing is opened at start, and the message can show the name.
+        QVERIFY(!ini.portNameRefused.empty());
+        QCOMPARE(ini.portNum, 0);
+        QCOMPARE(StartDeviceFromIni(ini), std::string());
+        QVERIFY(!DeviceNameProblem(ini.portNameRefused).empty());
+        const std::string shown = PrintableDeviceName(ini.portNameRefused);
+        QVERIFY(DeviceNameProblem(shown).empty());
+    } else {
+        QVERIFY(ini.portNameRefused.empty());
+    }
+}
+
+// The file is written as a new file that replaces the old one: a second
+// name of the old file (a hard link) still holds the old contents, and the
+// sections of other writers are kept.
+void MainSettingsTest::iniIsReplacedNotRewritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quorlanmon.INI");
+    QVERIFY(WriteFile(path, "[ComPort]\nBaudRate=4800\n[Other]\nKey=kept\n"));
+    const QString old = dir.filePath("old.INI");
+    std::filesystem::create_hard_link(path.toStdString(), old.toStdString());
+
+    MainPortIni ini;
+    ini.settings.baudRate = 57600;
+    QVERIFY(WriteMainPortIni(path.toStdString(), ini));
+    QCOMPARE(ReadMainPortIni(path.toStdString()).settings.baudRate, 57600u);
+    QCOMPARE(ReadMainPortIni(old.toStdString()).settings.baudRate, 4800u);
+    QSettings s(path, QSettings::IniFormat);
+    QCOMPARE(s.value("Other/Key").toString(), QString("kept"));
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void MainSettingsTest::comNumbers_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("number");
+#ifdef _WIN32
+    const QString prefix = "COM";
+    const int offset = 0;
+#else
+    const QString prefix = "/dev/ttyS";
+    const int offset = 1;
+#endif
+    QTest::newRow("first") << prefix + QString::number(1 - offset) << 1;
+    QTest::newRow("last") << prefix + QString::number(99 - offset) << 99;
+    QTest::newRow("one past the last") << prefix + QString::number(100 - offset) << 0;
+    QTest::newRow("long run of digits") << prefix + QString(40, '9') << 0;
+    QTest::newRow("leading zeros") << prefix + "0004" << 4 + offset;
+    QTest::newRow("sign") << prefix + "+3" << 0;
+    QTest::newRow("no digits") << prefix << 0;
+    QTest::newRow("other device") << "/dev/ttyUSB0" << 0;
+    QTest::newRow("network device") << "tcp://lab:4001" << 0;
+}
+
+void MainSettingsTest::comNumbers()
+{
+    QFETCH(QString, device);
+    QFETCH(int, number);
+    QCOMPARE(ComNumberForDeviceName(device.toStdString()), number);
+    if (number > 0)
+        QCOMPARE(ComNumberForDeviceName(DeviceNameForComNumber(number)), number);
+}
+
+void MainSettingsTest::pseudoTerminalPaths()
+{
+    Pty pty;
+    std::string why;
+    QVERIFY2(pty.open(&why), why.c_str());
+    QVERIFY(IsPseudoTerminalPath(pty.slavePath()));
+    QVERIFY(IsPseudoTerminalPath("/dev/pts/99"));   // gone, still a pseudo-terminal's name
+    QTemporaryDir dir;
+    const std::string link = dir.filePath("ttyV0").toStdString();
+    std::filesystem::create_symlink(pty.slavePath(), link);
+    QVERIFY(IsPseudoTerminalPath(link));
+    for (const char* other : {"/dev/ttyUSB0", "/dev/ttyS0", "tcp://lab:4001", ""})
+        QVERIFY2(!IsPseudoTerminalPath(other), other);
 }
 
 QTEST_GUILESS_MAIN(MainSettingsTest)

@@ -12,6 +12,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -58,6 +59,13 @@ struct Rig {
     ZelkLink& link() { return app->link(); }
     template <typename T> T* find(const char* name) { return main().findChild<T*>(name); }
     QString serialText() { return find<TPanel>("Panel_Serial")->text(); }
+    QString hintText() { return find<TPanel>("Panel_Stuff")->text(); }
+    // What the title bar of the shown main window says.
+    QString shownTitle()
+    {
+        main().show();
+        return main().windowHandle()->title();
+    }
     QAction* item(QMenuBar* bar, const char* name) { return bar->findChild<QAction*>(name); }
     void writtenClear() { device.written.clear(); }
 };
@@ -98,6 +106,8 @@ private slots:
     void startPortAndTitle();
     void openFailureKeepsPanel();
     void closeWritesCurrentPort();
+    void pseudoTerminalIsNotStored();
+    void iniPortNameWithControlCharacterOpensNothing();
     void comPopupListsOpenablePortsAndCurrent();
     void comPopupChoosesPort();
     void comSettingsNmeaAndSetReceiver();
@@ -171,6 +181,8 @@ void MainWindowTest::startPortAndTitle()
     QCOMPARE(QString::fromStdString(r.device.openedName), device);
     QCOMPARE(r.serialText(), serial);
     QCOMPARE(r.app->applicationTitle(), title);
+    QCOMPARE(r.shownTitle(), "Quorlan GPS Timing Monitor \u2014 " + title);
+    QCOMPARE(r.main().windowTitle(), QString("Quorlan GPS Timing Monitor"));
     QVERIFY(r.link().mainPort().open);
 }
 
@@ -204,6 +216,50 @@ void MainWindowTest::closeWritesCurrentPort()
     QCOMPARE(QString::fromStdString(StartDeviceFromIni(ini)), QString("/dev/ttyUSB0"));
 }
 
+// A pseudo-terminal's path is not kept as the port to open at the next
+// start: the port stored before stays, as it does for the simulator's.
+void MainWindowTest::pseudoTerminalIsNotStored()
+{
+    Rig r;
+    MainPortIni before;
+    before.portNum = 0;
+    before.portName = "/dev/ttyUSB1";
+    QVERIFY(WriteMainPortIni(r.ini(), before));
+    r.ports = {"/dev/pts/7"};
+    r.openable = {"/dev/pts/7"};
+    r.start({"--port", "/dev/pts/3"});
+    QCOMPARE(QString::fromStdString(r.device.openedName), QString("/dev/pts/3"));
+    r.main().PopupMenu_ComPortsPopup();
+    for (QAction* a : r.main().comPortPopup()->actions())   // another one, from the pop-up
+        if (a->text() == "/dev/pts/7")
+            a->trigger();
+    QCOMPARE(r.main().currentDevice(), std::string("/dev/pts/7"));
+    QCOMPARE(ReadMainPortIni(r.ini()).portName, std::string("/dev/ttyUSB1"));
+    r.main().close();
+    const MainPortIni after = ReadMainPortIni(r.ini());
+    QCOMPARE(after.portNum, 0);
+    QCOMPARE(after.portName, std::string("/dev/ttyUSB1"));
+}
+
+// A damaged PortName opens nothing and says so; the next write replaces it.
+void MainWindowTest::iniPortNameWithControlCharacterOpensNothing()
+{
+    Rig r;
+    QFile f(QString::fromStdString(r.ini()));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[ComPort]\nPortNum=1\nPortName=/dev/ttyS0\x1b[2J\n");
+    f.close();
+    r.start();
+    QCOMPARE(r.device.openCount, 0);
+    QCOMPARE(r.serialText(), QString("No Com Port"));
+    QVERIFY2(r.hintText().contains("control character in device name /dev/ttyS0\\x1B[2J"), qPrintable(r.hintText()));
+    r.main().close();
+    const MainPortIni after = ReadMainPortIni(r.ini());
+    QVERIFY(after.portNameRefused.empty());
+    QCOMPARE(after.portNum, 0);
+    QVERIFY(after.portName.empty());
+}
+
 void MainWindowTest::comPopupListsOpenablePortsAndCurrent()
 {
     Rig r;
@@ -225,16 +281,21 @@ void MainWindowTest::comPopupListsOpenablePortsAndCurrent()
 void MainWindowTest::comPopupChoosesPort()
 {
     Rig r;
-    r.ports = {"/dev/ttyUSB0"};
-    r.openable = {"/dev/ttyUSB0"};
-    r.start();
+    const std::string com3 = DeviceNameForComNumber(3);
+    r.ports = {"/dev/ttyUSB0", com3};
+    r.openable = {"/dev/ttyUSB0", com3};
+    r.start({"/p3"});
+    QCOMPARE(r.shownTitle(), QString("Quorlan GPS Timing Monitor \u2014 QuorlanMon COM3"));
     r.main().PopupMenu_ComPortsPopup();
-    QAction* usb = r.main().comPortPopup()->actions().at(2);
+    QAction* usb = r.main().comPortPopup()->actions().at(3);
     QCOMPARE(usb->text(), QString("/dev/ttyUSB0"));
     usb->trigger();
     QCOMPARE(QString::fromStdString(r.device.openedName), QString("/dev/ttyUSB0"));
     QCOMPARE(r.serialText(), QString("/dev/ttyUSB0 9600 8-O-1"));
     QCOMPARE(r.app->applicationTitle(), QString("QuorlanMon /dev/ttyUSB0"));
+    // The title bar follows the choice, and the INI file has it at once.
+    QCOMPARE(r.shownTitle(), QString("Quorlan GPS Timing Monitor \u2014 QuorlanMon /dev/ttyUSB0"));
+    QCOMPARE(QString::fromStdString(ReadMainPortIni(r.ini()).portName), QString("/dev/ttyUSB0"));
 }
 
 void MainWindowTest::comSettingsNmeaAndSetReceiver()
@@ -264,6 +325,11 @@ void MainWindowTest::comSettingsNmeaAndSetReceiver()
     QTRY_COMPARE(r.device.openCount, 2);
     QCOMPARE(r.device.openedSettings.baudRate, 115200u);
     QCOMPARE(r.serialText(), QString("COM2 115200 8-O-1"));
+    // The settings are in the INI file without waiting for the close.
+    const MainPortIni saved = ReadMainPortIni(r.ini());
+    QCOMPARE(saved.settings.baudRate, 115200u);
+    QCOMPARE(int(saved.settings.outProtocol), 4);
+    QCOMPARE(saved.portNum, 2);
 
     // Without "Set Receiver" nothing is sent and the port reopens at once.
     dlg.show();
@@ -612,9 +678,11 @@ void MainWindowTest::pulledDeviceLeavesProgramRunning()
     Deliver(r, Primary());
     QCOMPARE(r.find<TPanel>("Panel_Tow")->text(), QString("100"));
 
+    QCOMPARE(r.shownTitle(), QString("Quorlan GPS Timing Monitor \u2014 QuorlanMon /dev/ttyUSB0"));
     r.device.pull("device removed");
     QVERIFY(!r.link().mainPort().open);
     QCOMPARE(r.serialText(), QString("No Com Port"));
+    QCOMPARE(r.shownTitle(), QString("Quorlan GPS Timing Monitor \u2014 QuorlanMon COM0"));
     QCOMPARE(r.main().currentPort(), 0);
     QVERIFY(r.find<TPanel>("Panel_Stuff")->text().contains("device removed"));
     // The tick goes on without the device; sends are dropped.

@@ -270,9 +270,13 @@ TEST(LogReader, ShortAndEmptyAndMissingFiles)
 
 TEST(LogReader, RealCaptureDecodesEveryCompleteReport)
 {
+    // The capture sits beside the checkout, not in it (as for the golden logs).
+    const std::string capture = QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk";
+    if (!fs::exists(capture))
+        GTEST_SKIP() << "no shared capture beside the checkout: " << capture << " not found";
     LogReader reader;
     ZelkLink link;
-    ASSERT_TRUE(reader.open(QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk") && reader.start(link));
+    ASSERT_TRUE(reader.open(capture) && reader.start(link));
     EXPECT_EQ(reader.pump(), 10000u);
     EXPECT_EQ(link.state().primaryCount, 107u);
     EXPECT_EQ(link.state().supplementalCount, 106u); // the cut last 8F-AC is not delivered
@@ -483,7 +487,7 @@ TEST(DataLog, OfflineTableEqualsTheReplayedDataLog)
 
     const std::string capture = QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk";
     if (!fs::exists(capture))
-        GTEST_SKIP() << "no shared capture beside the checkout";
+        GTEST_SKIP() << "no shared capture beside the checkout: " << capture << " not found";
     const auto [liveTable, offline] = ReplayAndDecode(tmp, capture);
     EXPECT_EQ(std::count(liveTable.begin(), liveTable.end(), '\n'), 107);
     EXPECT_EQ(liveTable, offline);

@@ -67,7 +67,7 @@ TEST(RawPacketText, HeadersAndDumps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string header;
-        AppendRawPacketHeader(header, c.direction, c.port, c.id, int(c.payload.size()), c.payload.data());
+        AppendRawPacketHeader(header, c.direction, c.port, "", c.id, int(c.payload.size()), c.payload.data());
         EXPECT_EQ(header, c.header);
         std::string dump;
         AppendRawPacketDump(dump, int(c.payload.size()), c.payload.data());
@@ -81,6 +81,26 @@ TEST(RawPacketText, HeadersAndDumps)
             EXPECT_EQ(breaks, 35u + 1u);
             EXPECT_EQ(dump.size(), 1023u * 3 + breaks * 2);
         }
+    }
+}
+
+// A port with a COM number is named by it; one without by its device.
+TEST(RawPacketText, HeaderNamesThePort)
+{
+    struct Case {
+        int port;
+        std::string device, header;
+    };
+    const Case cases[] = {
+        {1, "/dev/ttyS0", "\r\nReceive COM 1 Packet ID: 47  Data Length: 0"},
+        {0, "/dev/ttyUSB0", "\r\nReceive /dev/ttyUSB0 Packet ID: 47  Data Length: 0"},
+        {0, "tcp://lab:4001", "\r\nReceive tcp://lab:4001 Packet ID: 47  Data Length: 0"},
+        {0, "", "\r\nReceive COM 0 Packet ID: 47  Data Length: 0"},
+    };
+    for (const Case& c : cases) {
+        std::string header;
+        AppendRawPacketHeader(header, 1, c.port, c.device, 0x47, 0, nullptr);
+        EXPECT_EQ(header, c.header) << c.device;
     }
 }
 
