@@ -7,6 +7,8 @@
 
 #include "display/SignalPackets.h"
 #include "display/TimingPackets.h"
+#include "rf/RfRegisters.h"
+#include "rf/Spectrum.h"
 #include "zelk/Catalogue.h"
 
 namespace {
@@ -192,6 +194,21 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
         put(']');
         if (st != DecodeStatus::Ok)
             lit(",\"error\":\"short\"");
+    } else if (id == 0x5F && IsRfDiagReport(p, kRfRegisterCode)) {
+        RfRegisterReport r;
+        if (DecodeRfRegisterReport(p, r) != DecodeStatus::Ok) {
+            lit(",\"error\":\"short\"}\n");
+            return;
+        }
+        lit(",\"address\":"); uint(r.address);
+        lit(",\"value\":"); uint(r.value);
+    } else if (id == 0x5F && IsRfDiagReport(p, kRfSpectrumCode)) {
+        SpectrumBlock b;
+        if (DecodeSpectrumBlock(p, b) != DecodeStatus::Ok) {
+            lit(",\"error\":\"short\"}\n");
+            return;
+        }
+        lit(",\"block\":"); uint(b.block);
     }
     lit("}\n");
 }
