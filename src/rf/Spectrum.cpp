@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kLog2Points = 11;
 constexpr int kTwiddleScale = 2048;
 constexpr int kDivisions = 6;           // horizontal grid: H / 6 pixels per division
+constexpr float kDbPerOctave = 3.0102999566398120f;   // 10 log10(2)
 
 // Index i with its 11 bits in reverse order.
 constexpr std::array<uint16_t, kSpectrumPoints> MakeBitReversal()
@@ -38,43 +40,77 @@ void UnpackOneBitSamples(const uint8_t* bytes, SpectrumWork& x)
 {
     for (int i = 0; i < kSpectrumBufferBytes; ++i) {
         const unsigned b = bytes[i];
-        Cplx16* out = &x[size_t(i) * 8];
-        for (int bit = 0; bit < 8; ++bit) {
-            out[bit].re = int16_t((b & (0x80u >> bit)) ? kSpectrumOneBit : -kSpectrumOneBit);
-            out[bit].im = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            x.re[size_t(i * 8 + bit)] = int16_t((b & (0x80u >> bit)) ? kSpectrumOneBit : -kSpectrumOneBit);
+    }
+    x.im.fill(0);
+}
+
+namespace {
+// Every quotient below is a C++ integer division, which truncates toward
+// zero as the receiver's arithmetic does (a shift would round negative
+// values down instead).
+inline int16_t Half(int32_t v) { return int16_t(v / 2); }
+
+// One stage of butterflies of half-size n with the twiddles of positions
+// 0 ... n-1 in wr/wi. The loop over a group runs over contiguous memory and
+// is what the compiler vectorizes.
+void Stage(int16_t* re, int16_t* im, int n, const int16_t* wr, const int16_t* wi)
+{
+    for (int group = 0; group < kSpectrumPoints; group += 2 * n) {
+        int16_t* __restrict ar = re + group;
+        int16_t* __restrict ai = im + group;
+        int16_t* __restrict br = re + group + n;
+        int16_t* __restrict bi = im + group + n;
+        for (int j = 0; j < n; ++j) {
+            const int32_t tRe = (int32_t(wr[j]) * br[j] - int32_t(wi[j]) * bi[j]) / kTwiddleScale;
+            const int32_t tIm = (int32_t(wi[j]) * br[j] + int32_t(wr[j]) * bi[j]) / kTwiddleScale;
+            const int32_t aRe = ar[j], aIm = ai[j];
+            br[j] = Half(aRe - tRe);
+            bi[j] = Half(aIm - tIm);
+            ar[j] = Half(aRe + tRe);
+            ai[j] = Half(aIm + tIm);
         }
     }
 }
+} // namespace
 
 void FixedPointFft(SpectrumWork& x, const SpectrumTwiddles& w)
 {
+    int16_t* re = x.re.data();
+    int16_t* im = x.im.data();
     for (int i = 0; i < kSpectrumPoints; ++i) {
         const int r = kBitReversed[size_t(i)];
         if (r > i) {
-            const Cplx16 t = x[size_t(i)];
-            x[size_t(i)] = x[size_t(r)];
-            x[size_t(r)] = t;
+            std::swap(re[i], re[r]);
+            std::swap(im[i], im[r]);
         }
     }
-    // Every quotient below is a C++ integer division, which truncates toward
-    // zero as the receiver's arithmetic does (a shift would round negative
-    // values down instead).
-    for (int n = 1; n < kSpectrumPoints; n *= 2) {
-        const int step = kSpectrumPoints / n;
-        for (int group = 0; group < kSpectrumPoints; group += 2 * n) {
-            for (int j = 0; j < n; ++j) {
-                const Cplx16 tw = w[size_t(j * step)];
-                Cplx16& a = x[size_t(group + j)];
-                Cplx16& b = x[size_t(group + j + n)];
-                const int32_t tRe = (int32_t(tw.re) * b.re - int32_t(tw.im) * b.im) / kTwiddleScale;
-                const int32_t tIm = (int32_t(tw.im) * b.re + int32_t(tw.re) * b.im) / kTwiddleScale;
-                const int32_t aRe = a.re, aIm = a.im;
-                b.re = int16_t((aRe - tRe) / 2);
-                b.im = int16_t((aIm - tIm) / 2);
-                a.re = int16_t((aRe + tRe) / 2);
-                a.im = int16_t((aIm + tIm) / 2);
-            }
+    // Stages 1 and 2 use only the twiddles table[0] = (2048, 0) and
+    // table[1024] = (0, -2048), whose products divide by 2048 without a
+    // remainder: t is the other value itself, or turned by -90 degrees.
+    for (int k = 0; k < kSpectrumPoints; k += 2) {
+        const int32_t aRe = re[k], aIm = im[k], bRe = re[k + 1], bIm = im[k + 1];
+        re[k + 1] = Half(aRe - bRe), im[k + 1] = Half(aIm - bIm);
+        re[k] = Half(aRe + bRe), im[k] = Half(aIm + bIm);
+    }
+    for (int k = 0; k < kSpectrumPoints; k += 4) {
+        for (int j = 0; j < 2; ++j) {
+            const int32_t aRe = re[k + j], aIm = im[k + j];
+            const int32_t bRe = re[k + j + 2], bIm = im[k + j + 2];
+            const int32_t tRe = j ? bIm : bRe, tIm = j ? -bRe : bIm;
+            re[k + j + 2] = Half(aRe - tRe), im[k + j + 2] = Half(aIm - tIm);
+            re[k + j] = Half(aRe + tRe), im[k + j] = Half(aIm + tIm);
         }
+    }
+    int16_t wr[kSpectrumPoints / 2], wi[kSpectrumPoints / 2];
+    for (int n = 4; n < kSpectrumPoints; n *= 2) {
+        const int step = kSpectrumPoints / n;
+        for (int j = 0; j < n; ++j) {
+            wr[j] = w[size_t(j * step)].re;
+            wi[j] = w[size_t(j * step)].im;
+        }
+        Stage(re, im, n, wr, wi);
     }
 }
 
@@ -85,11 +121,12 @@ SpectrumStats ComputeSpectrumLevels(const SpectrumWork& x, SpectrumLevels& level
     s.minimum = 1000.0f;
     double sum = 0;
     for (int i = 0; i < kSpectrumPoints; ++i) {
-        const int32_t re = x[size_t(i)].re, im = x[size_t(i)].im;
+        const int32_t re = x.re[size_t(i)], im = x.im[size_t(i)];
         float p = float(re * re + im * im);
         if (p == 0.0f)
             p = kSpectrumZeroPower;
-        const float level = 10.0f * std::log10(p);
+        // log2 is the faster of the two in the C library.
+        const float level = kDbPerOctave * std::log2(p);
         levels[size_t(i)] = level;
         sum += level;
         if (level > s.peak) {

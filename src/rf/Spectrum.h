@@ -25,7 +25,12 @@ struct Cplx16 {
     int16_t im = 0;
 };
 using SpectrumTwiddles = std::array<Cplx16, kSpectrumPoints>;
-using SpectrumWork = std::array<Cplx16, kSpectrumPoints>;
+// The complex work array, real and imaginary parts apart so that the
+// butterflies of a stage run over contiguous memory.
+struct SpectrumWork {
+    std::array<int16_t, kSpectrumPoints> re{};
+    std::array<int16_t, kSpectrumPoints> im{};
+};
 using SpectrumLevels = std::array<float, kSpectrumPoints>;
 
 // Entry i = (cos(-pi i / 2048) x 2048, sin(-pi i / 2048) x 2048), each
@@ -45,7 +50,8 @@ struct SpectrumStats {
     float mean = 0;       // dB, over all 2048 bins
     float minimum = 0;    // dB, over all 2048 bins
 };
-// level = 10 log10(re^2 + im^2), a power of 0 counting as 2.
+// level = 10 log10(re^2 + im^2), a power of 0 counting as 2 (computed as
+// 10 log10(2) x log2, within 2 units of the last place of a float).
 SpectrumStats ComputeSpectrumLevels(const SpectrumWork& x, SpectrumLevels& levels);
 
 // 0x5F report: class 1 at offset 0, code 0x1D at 1, block number at 2, then

@@ -42,6 +42,34 @@ SpectrumWork Fft(const Bytes& bytes)
     return x;
 }
 
+// Steps 4a to 4c read the plain way: one complex pair at a time, every
+// stage with its table lookups. The window's FFT is arranged for speed and
+// must give the same bits.
+void PlainFft(std::vector<std::pair<int, int>>& x, const SpectrumTwiddles& w)
+{
+    const int n = kSpectrumPoints;
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (j > i)
+            std::swap(x[size_t(i)], x[size_t(j)]);
+        int bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j |= bit;
+    }
+    for (int half = 1; half < n; half *= 2)
+        for (int k0 = 0; k0 < n; k0 += 2 * half)
+            for (int j = 0; j < half; ++j) {
+                const Cplx16 tw = w[size_t(j * (n / half))];
+                auto& a = x[size_t(k0 + j)];
+                auto& b = x[size_t(k0 + j + half)];
+                const int tRe = (tw.re * b.first - tw.im * b.second) / 2048;
+                const int tIm = (tw.im * b.first + tw.re * b.second) / 2048;
+                const std::pair<int, int> sum{int16_t((a.first + tRe) / 2), int16_t((a.second + tIm) / 2)};
+                b = {int16_t((a.first - tRe) / 2), int16_t((a.second - tIm) / 2)};
+                a = sum;
+            }
+}
+
 SpectrumBlock Block(uint8_t number, const uint8_t* samples)
 {
     SpectrumBlock b;
@@ -81,11 +109,11 @@ TEST(RfSpectrum, UnpackMostSignificantBitFirst)
     UnpackOneBitSamples(b.data(), x);
     const int expect[8] = {2048, -2048, 2048, -2048, -2048, 2048, -2048, 2048};
     for (int k = 0; k < 8; ++k) {
-        EXPECT_EQ(x[size_t(k)].re, expect[k]) << k;
-        EXPECT_EQ(x[size_t(k)].im, 0);
+        EXPECT_EQ(x.re[size_t(k)], expect[k]) << k;
+        EXPECT_EQ(x.im[size_t(k)], 0);
     }
-    EXPECT_EQ(x[2046].re, -2048);
-    EXPECT_EQ(x[2047].re, 2048);
+    EXPECT_EQ(x.re[2046], -2048);
+    EXPECT_EQ(x.re[2047], 2048);
 }
 
 // Against the exact DFT of the same samples, divided by 2048 as the halving
@@ -112,7 +140,7 @@ TEST(RfSpectrum, FixedPointFftAgreesWithTheDftWithinTheHalvingError)
         UnpackOneBitSamples(bytes.data(), x);
         std::vector<double> s(kSpectrumPoints);
         for (int n = 0; n < kSpectrumPoints; ++n)
-            s[size_t(n)] = x[size_t(n)].re;
+            s[size_t(n)] = x.re[size_t(n)];
         const SpectrumWork out = Fft(bytes);
         double worst = 0;
         for (int k = 0; k < kSpectrumPoints; ++k) {
@@ -120,7 +148,7 @@ TEST(RfSpectrum, FixedPointFftAgreesWithTheDftWithinTheHalvingError)
             for (int n = 0; n < kSpectrumPoints; ++n)
                 sum += s[size_t(n)] * std::polar(1.0, -2 * kPi * double((int64_t(k) * n) % kSpectrumPoints) /
                                                            kSpectrumPoints);
-            const std::complex<double> got(out[size_t(k)].re, out[size_t(k)].im);
+            const std::complex<double> got(out.re[size_t(k)], out.im[size_t(k)]);
             worst = std::max(worst, std::abs(got - sum / double(kSpectrumPoints)));
         }
         EXPECT_LE(worst, bound) << what;
@@ -139,12 +167,32 @@ TEST(RfSpectrum, TruncationIsSymmetricBitForBit)
             inverted[i] = uint8_t(~b[i]);
         const SpectrumWork x = Fft(b), y = Fft(inverted);
         for (int k = 0; k < kSpectrumPoints; ++k) {
-            ASSERT_EQ(y[size_t(k)].re, -x[size_t(k)].re) << seed << " bin " << k;
-            ASSERT_EQ(y[size_t(k)].im, -x[size_t(k)].im) << seed << " bin " << k;
+            ASSERT_EQ(y.re[size_t(k)], -x.re[size_t(k)]) << seed << " bin " << k;
+            ASSERT_EQ(y.im[size_t(k)], -x.im[size_t(k)]) << seed << " bin " << k;
         }
         for (int k = 1; k < kSpectrumPoints / 2; ++k) {
-            ASSERT_EQ(x[size_t(kSpectrumPoints - k)].re, x[size_t(k)].re) << seed << " bin " << k;
-            ASSERT_EQ(x[size_t(kSpectrumPoints - k)].im, -x[size_t(k)].im) << seed << " bin " << k;
+            ASSERT_EQ(x.re[size_t(kSpectrumPoints - k)], x.re[size_t(k)]) << seed << " bin " << k;
+            ASSERT_EQ(x.im[size_t(kSpectrumPoints - k)], -x.im[size_t(k)]) << seed << " bin " << k;
+        }
+    }
+}
+
+TEST(RfSpectrum, SameBitsAsThePlainReadingOfTheSteps)
+{
+    SpectrumTwiddles w;
+    BuildSpectrumTwiddles(w);
+    for (uint32_t seed : {3u, 5u, 77u, 4242u}) {
+        const Bytes b = seed == 77 ? BitsOf(ToneBit, 517) : BitsOf(RandomBit, seed);
+        SpectrumWork x;
+        UnpackOneBitSamples(b.data(), x);
+        std::vector<std::pair<int, int>> plain(kSpectrumPoints);
+        for (int k = 0; k < kSpectrumPoints; ++k)
+            plain[size_t(k)] = {x.re[size_t(k)], 0};
+        FixedPointFft(x, w);
+        PlainFft(plain, w);
+        for (int k = 0; k < kSpectrumPoints; ++k) {
+            ASSERT_EQ(x.re[size_t(k)], plain[size_t(k)].first) << seed << " bin " << k;
+            ASSERT_EQ(x.im[size_t(k)], plain[size_t(k)].second) << seed << " bin " << k;
         }
     }
 }
@@ -154,10 +202,10 @@ TEST(RfSpectrum, AllOnesPutEverythingInBinZero)
     Bytes ones;
     ones.fill(0xFF);
     const SpectrumWork x = Fft(ones);
-    EXPECT_EQ(x[0].re, 2048);
-    EXPECT_EQ(x[0].im, 0);
+    EXPECT_EQ(x.re[0], 2048);
+    EXPECT_EQ(x.im[0], 0);
     for (int k = 1; k < kSpectrumPoints; ++k)
-        ASSERT_TRUE(x[size_t(k)].re == 0 && x[size_t(k)].im == 0) << k;
+        ASSERT_TRUE(x.re[size_t(k)] == 0 && x.im[size_t(k)] == 0) << k;
 
     SpectrumLevels levels;
     const SpectrumStats s = ComputeSpectrumLevels(x, levels);
