@@ -5,6 +5,8 @@
 #include <string>
 
 #include "display/StatusTexts.h"
+#include "rf/RfRegisters.h"
+#include "rf/Spectrum.h"
 #include "setup/DiscPackets.h"
 #include "setup/PacketMaskPackets.h"
 #include "setup/ReceiverConfigPackets.h"
@@ -91,6 +93,20 @@ void RegisterCoreDecoders(ZelkLink& link)
     Route2<PacketMasks>(link, Route::PacketMasks, DecodePacketMasks);            // 8F-A5
     Route2<DiscParams>(link, Route::DiscParams, DecodeDiscParams);               // 8F-A8, five formats
     Route2<SurveyParams>(link, Route::SurveyParams, DecodeSurveyParams);         // 8F-A9
+
+    // The RF front-end reports of 0x5F, as the RF windows take them: a
+    // completed spectrum snapshot runs the FFT on the bytes received.
+    link.SetRoute(Route::Diagnostic, [](const ZelkPacket& p) {
+        ReadWholePayload(p);
+        RfRegisterReport reg;
+        if (IsRfDiagReport(p.payload, kRfRegisterCode) && DecodeRfRegisterReport(p.payload, reg) == DecodeStatus::Ok)
+            Keep(reg);
+        static SpectrumSnapshot snapshot;
+        SpectrumBlock block;
+        if (IsRfDiagReport(p.payload, kRfSpectrumCode) && DecodeSpectrumBlock(p.payload, block) == DecodeStatus::Ok &&
+            snapshot.addBlock(block))
+            Keep(snapshot.stats());
+    });
 
     // The status panel formats the state after every timing and signal report.
     ZelkLink* l = &link;

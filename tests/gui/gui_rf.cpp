@@ -393,6 +393,8 @@ void GuiRf::upDownKeepsTheFieldRange()
     QCOMPARE(Text(&form, "Edit_ILNA1"), QString("0"));
     QVERIFY(!form.findChild<TUpDown*>("UpDown_CPTEST"));
     SaveShot(&form, "maximrf.png");
+    form.pages()->setCurrentIndex(1);
+    SaveShot(&form, "maximrf-pll.png");
 }
 
 void GuiRf::spectrumBlocksPeakAndContinuous()
