@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialTransport.h"
+#include "rf/RfWindows.h"
 #include "setup/SetupWindows.h"
 #include "zelk/ZelkLink.h"
 #include "sim/SimPtyServer.h"
@@ -58,6 +59,7 @@ QuorlanApp::~QuorlanApp()
 {
     // Windows that hook the link go first, while the link and the main
     // window are still there.
+    m_rf.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -150,6 +152,11 @@ void QuorlanApp::createWindows()
     main->setMenuHandler("MenuItem_PacketMasksClick", [setup] { setup->showPacketMasks(); });
     main->setMenuHandler("MenuItem_DiscClick", [setup] { setup->showDisciplining(); });
     main->setMenuHandler("MenuItem_OscVcClick", [setup] { setup->showControlVoltage(); });
+
+    m_rf = std::make_unique<RfWindows>(*m_link, main);
+    RfWindows* rf = m_rf.get();
+    main->setMenuHandler("MenuItem_MaximRFClick", [rf] { rf->showMaximRF(); });
+    main->setMenuHandler("MenuItem_RfSpectrumAnalyzerClick", [rf] { rf->showSpectrum(); });
 
     // The reader closes the port for its replay and reconnects the one that
     // was open before; closing forgets the device, so it is kept here.

@@ -126,6 +126,8 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
             e.fields(record, *this);
             if (st != DecodeStatus::Ok)
                 lit(",\"error\":\"short\"");
+        } else if (st == DecodeStatus::Short) {
+            lit(",\"error\":\"short\"");
         } else {
             lit(",\"error\":\"length\"");
         }

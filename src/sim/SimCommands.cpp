@@ -142,7 +142,7 @@ void SimReceiver::handlePacket(int id, const uint8_t* p, int n)
     case 0x3A:
     case 0x3C:
     case 0x3F:
-        ok = handleInfoRequest(id, p, n);
+        ok = (id == 0x3F && frontEndCommand(p, n)) || handleInfoRequest(id, p, n);
         break;
     default:
         ok = false;

@@ -1,8 +1,9 @@
 // Answers to the information and diagnostic requests: raw measurements
 // (0x3A -> 0x5A), tracking status (0x3C -> 0x5C), the UTC record
 // (0x38 01 05 00 -> 0x58), the satellite enable state (0x39 03 00 -> 0x59),
-// the PPS diagnostics and spectrum snapshot of the 0x3F family (-> 0x5F) and
-// the diagnostic status of the 8E-AF family (-> 8F-AF 02).
+// the PPS diagnostics of the 0x3F family (-> 0x5F) and the diagnostic status
+// of the 8E-AF family (-> 8F-AF 02). The front end's commands of the 0x3F
+// family are answered in SimFrontEnd.cpp.
 #include <cmath>
 
 #include "sim/SimReceiver.h"
@@ -43,10 +44,6 @@ bool SimReceiver::handleInfoRequest(int id, const uint8_t* p, int n)
     case 0x3F:
         if (n == 2 && p[0] == 0x01 && p[1] == 0x09) {
             sendPpsDiagnostics();
-            return true;
-        }
-        if (n == 2 && p[0] == 0x01 && p[1] == 0x1D) {
-            sendSpectrum();
             return true;
         }
         return false;
@@ -131,22 +128,6 @@ void SimReceiver::sendPpsDiagnostics()
     PutDouble(-double(m_status.ppsOffset) * kSpeedOfLight / 1e9, p + 13);
     PutDouble(-double(m_status.quantError) * kSpeedOfLight / 1e9, p + 21);
     send(p, sizeof p);
-}
-
-void SimReceiver::sendSpectrum()
-{
-    // 2048 one-bit samples of the IF in two blocks of 128 bytes: block 1
-    // first, block 0 last. The noise has its own generator so that asking
-    // for a snapshot leaves the receiver's model as it would have been.
-    uint32_t x = 0x9E3779B9u ^ uint32_t(m_status.elapsed);
-    for (int block = 1; block >= 0; --block) {
-        uint8_t p[3 + 1 + 128] = {0x5F, 0x01, 0x1D, uint8_t(block)};
-        for (int i = 0; i < 128; ++i) {
-            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-            p[4 + i] = uint8_t(x >> 24);
-        }
-        send(p, sizeof p);
-    }
 }
 
 void SimReceiver::sendDiagnosticStatus()

@@ -56,6 +56,8 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
             why += " " + n;
     } else if (!(options.speed > 0) || !std::isfinite(options.speed) || options.speed > 10000) {
         why = "speed must be a number above 0 and at most 10000";
+    } else if (!(options.toneKHz >= 0 && options.toneKHz < kSimMaxToneKHz)) {
+        why = "tone must be a frequency from 0 to below 1024 kHz";
     }
     if (why.empty())
         return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimFrontEnd.h"
 #include "sim/SimRandom.h"
 
 struct PortChannel;
@@ -17,6 +18,7 @@ struct SimOptions {
     double speed = 1.0;     // simulated seconds per real second (the server's pace)
     uint32_t seed = 1;      // same seed, same run
     std::string scenario = "normal";
+    double toneKHz = kSimDefaultToneKHz;   // the tone in the front end's IF (0 ... 1024)
 };
 
 // The scenario names the simulator knows, in the order they are listed.
@@ -175,6 +177,7 @@ public:
     const SimStatus& status() const { return m_status; }
     const SimSettings& settings() const { return m_settings; }
     bool configurationSaved() const { return m_saved; }
+    const SimFrontEnd& frontEnd() const { return m_frontEnd; }
     // Packets obeyed or answered, and packets ignored (unknown, malformed, during a reset).
     uint32_t packetsHandled() const { return m_handled; }
     uint32_t packetsIgnored() const { return m_ignored; }
@@ -234,10 +237,13 @@ private:
     void sendUtcRecord();
     void sendSvEnableState();
     void sendPpsDiagnostics();
-    void sendSpectrum();
     void sendDiagnosticStatus();
 
+    // the RF front end (SimFrontEnd.cpp)
+    bool frontEndCommand(const uint8_t* p, int n);
+
     SimOptions m_options;
+    SimFrontEnd m_frontEnd{m_options.seed, m_options.toneKHz};
     std::string m_scenario;
     SimSettings m_settings;
     SimStatus m_status;

@@ -3,6 +3,7 @@
 #include "zelk/reports/DiscPackets.h"
 #include "zelk/reports/PacketMaskPackets.h"
 #include "zelk/reports/ReceiverConfigPackets.h"
+#include "zelk/reports/RfReports.h"
 #include "zelk/reports/SignalPackets.h"
 #include "zelk/reports/SurveyPositionPackets.h"
 #include "zelk/reports/TimingOutputPackets.h"
@@ -58,6 +59,10 @@ std::vector<RouteEntry> CoreRouteEntries()
         MakeRoute<PacketMasks, DecodePacketMasks>(R::PacketMasks, 0, "packet masks"),
         MakeRoute<DiscParams, DecodeDiscParams>(R::DiscParams, 0, "disciplining parameters"),
         MakeRoute<SurveyParams, DecodeSurveyParams>(R::SurveyParams, 0, "self-survey parameters"),
+
+        // The RF front end's diagnostic reports.
+        MakeRoute<RfRegisterReport, DecodeRfRegisterReport, DescribeRfRegisterReport>(R::RfRegister, 0, "RF register"),
+        MakeRoute<SpectrumBlock, DecodeSpectrumBlock, DescribeSpectrumBlock>(R::RfSpectrum, 0, "RF spectrum block"),
 
         // Reports kept whole until a window of their own decodes them.
         MakeRawRoute(R::SoftwareVersion, "software version"),

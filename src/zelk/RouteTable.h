@@ -15,6 +15,8 @@ constexpr RouteKey SvEnable{0x59};
 constexpr RouteKey RawMeasurements{0x5A};
 constexpr RouteKey TrackingStatus{0x5C};
 constexpr RouteKey Diagnostic{0x5F};            // family; codes by class and code
+constexpr RouteKey RfRegister{0x5F, 0x01, 0x19};
+constexpr RouteKey RfSpectrum{0x5F, 0x01, 0x1D};
 constexpr RouteKey SatSelection{0x6D};
 constexpr RouteKey ReceiverConfig{0xBB};
 constexpr RouteKey Datum{0x8F, 0x15};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/StatusTexts.h"
+#include "rf/Spectrum.h"
 
 namespace {
 void KeepText(const std::string& s)
@@ -74,6 +75,16 @@ void RegisterCoreDecoders(ZelkLink& link, std::vector<Subscription>& subs)
                 table[r].fields(record, sink);
         }));
     }
+
+    // A completed spectrum snapshot runs the FFT on the bytes received, as
+    // the analyzer window does.
+    subs.push_back(link.routes().subscribe<SpectrumBlock>(ZelkRoute::RfSpectrum, [](const SpectrumBlock& block) {
+        static SpectrumSnapshot snapshot;
+        if (snapshot.addBlock(block)) {
+            volatile float peak = snapshot.stats().mean;
+            (void)peak;
+        }
+    }));
 
     // The status panel formats the state after every timing and signal report.
     ZelkLink* l = &link;

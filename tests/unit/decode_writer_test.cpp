@@ -153,6 +153,24 @@ TEST(DecodeWriter, JsonLinesPerPacket)
         {"0x8F with an unrouted sub-code", {0x8F, {0xAA, 1, 2}}, R"({"id":"8F","sub":"AA","len":3})"},
         {"plain id", {0x42, Bytes(16, 0)}, R"({"id":"42","sub":null,"len":16})"},
         {"id zero of a stream begun mid-packet", {0x00, {0xFF, 0x41}}, R"({"id":"00","sub":null,"len":2})"},
+        {"RF register report", {0x5F, {0x01, 0x19, 0x00, 0x02, 0x0B, 0x4F, 0xF8, 0x7E}},
+         R"({"id":"5F","sub":null,"len":8,"address":2,"value":189790334})"},
+        {"RF register report one byte short", {0x5F, {0x01, 0x19, 0x00, 0x02, 0x0B, 0x4F, 0xF8}},
+         R"({"id":"5F","sub":null,"len":7,"error":"short"})"},
+        {"RF register code under class 2 is no RF report", {0x5F, {0x02, 0x19, 0x00, 0x02, 0, 0, 0, 0}},
+         R"({"id":"5F","sub":null,"len":8})"},
+        {"spectrum block", {0x5F, [] {
+             Bytes b(131, 0xA5);
+             b[0] = 0x01, b[1] = 0x1D, b[2] = 1;
+             return b;
+         }()},
+         R"({"id":"5F","sub":null,"len":131,"block":1})"},
+        {"spectrum block one sample byte short", {0x5F, [] {
+             Bytes b(130, 0x00);
+             b[0] = 0x01, b[1] = 0x1D;
+             return b;
+         }()},
+         R"({"id":"5F","sub":null,"len":130,"error":"short"})"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decode(DecodeFormat::Json, {c.packet}), c.line + "\n") << c.what;

@@ -21,10 +21,12 @@ void Usage(FILE* to)
     for (const auto& n : SimScenarioNames())
         names += (names.empty() ? "" : ", ") + n;
     std::fprintf(to,
-                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--help]\n"
+                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F] [--help]\n"
                  "  --speed X        simulated seconds per real second (default 1)\n"
                  "  --seed N         start date, position and noise (default 1)\n"
                  "  --scenario NAME  %s (default normal)\n"
+                 "  --tone-khz F     frequency of the tone in the RF front end's IF, which\n"
+                 "                   the spectrum analyzer shows (0 to below 1024, default 300)\n"
                  "Prints the pseudo-terminal to open on the first line, then serves\n"
                  "until interrupted.\n",
                  names.c_str());
@@ -62,7 +64,7 @@ int main(int argc, char** argv)
         if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
-        } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario") {
+        } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario" || arg == "--tone-khz") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zelk-sim: %s needs a value\n", arg.c_str());
                 return 2;
@@ -84,6 +86,11 @@ int main(int argc, char** argv)
             }
         } else if (arg == "--scenario") {
             options.scenario = value;
+        } else if (arg == "--tone-khz") {
+            if (!ParseDouble(value.c_str(), options.toneKHz)) {
+                std::fprintf(stderr, "zelk-sim: bad tone \"%s\"\n", value.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "zelk-sim: unknown argument \"%s\"\n", argv[i]);
             Usage(stderr);
