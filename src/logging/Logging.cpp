@@ -299,8 +299,10 @@ void TForm_Logging::Button_StartStopReaderClick()
         stopReader();
         return;
     }
-    if (m_dataLog.running())
+    if (m_dataLog.running()) {
+        showZelkError("Stop the data log first: a replay writes a data log of its own.");
         return;
+    }
     const std::string path = m_prompter.chooseFile(ZelkLogDialog(false));
     if (path.empty())
         return;
@@ -310,19 +312,23 @@ void TForm_Logging::Button_StartStopReaderClick()
     // beside the log. That file is emptied first, so it must not be the log
     // being replayed, and a table already in it is replaced only when the
     // user agrees (it may hold readings that no replay gives back).
+    // Declining to replace it offers another file for the table.
     std::string dataPath = Panel_DataLogFile->text().toStdString();
     if (dataPath.empty())
         dataPath = ReplayDataLogPath(path);
     std::error_code ec;
+    const auto existing = std::filesystem::file_size(LogPath(dataPath), ec);
+    if (!ec && existing > 0 && !std::filesystem::equivalent(LogPath(path), LogPath(dataPath), ec) &&
+        !m_prompter.confirm("Data Log", "The data log " + dataPath + " already exists. Replace it with the "
+                                        "table of the replay?")) {
+        dataPath = m_prompter.chooseFile(DataLogDialog());
+        if (dataPath.empty())
+            return;
+    }
     if (std::filesystem::equivalent(LogPath(path), LogPath(dataPath), ec)) {
         showZelkError(QString("The data log of the replay would replace the ZELK log %1 itself.").arg(Q(path)));
         return;
     }
-    const auto existing = std::filesystem::file_size(LogPath(dataPath), ec);
-    if (!ec && existing > 0 &&
-        !m_prompter.confirm("Data Log", "The data log " + dataPath + " already exists. Replace it with the "
-                                        "table of the replay?"))
-        return;
 
     std::string why;
     if (!m_reader.open(path, &why)) {

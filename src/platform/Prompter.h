@@ -1,6 +1,7 @@
 // Message boxes, confirmations and file choosers go through this interface:
 // a Qt implementation for the program, a scripted one for tests.
 #pragma once
+#include <deque>
 #include <string>
 
 struct FileDialogRequest {
@@ -28,6 +29,7 @@ class ScriptedPrompter : public Prompter {
 public:
     bool confirmAnswer = true;
     std::string fileAnswer;
+    std::deque<std::string> fileAnswers;   // answered first, one per request, before fileAnswer
     std::string directoryAnswer;
     int confirms = 0, informs = 0, fileRequests = 0;
     std::string lastTitle, lastText;
@@ -50,6 +52,11 @@ public:
     {
         ++fileRequests;
         lastFileRequest = request;
+        if (!fileAnswers.empty()) {
+            std::string a = fileAnswers.front();
+            fileAnswers.pop_front();
+            return a;
+        }
         return fileAnswer;
     }
     std::string chooseDirectory(const std::string& title, const std::string&) override

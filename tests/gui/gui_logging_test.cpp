@@ -189,6 +189,8 @@ private slots:
         r.click("Button_StartStopReader");
         QCOMPARE(r.prompter.fileRequests, asked);
         QVERIFY(!r.form->readerRunning());
+        QVERIFY(r.get<QLabel>("Label_ZelkLogError")->isVisible());   // and says why
+        QVERIFY(r.get<QLabel>("Label_ZelkLogError")->text().contains("Stop the data log first"));
 
         r.port.feed(Second(5));
         r.link.Tick();
@@ -218,18 +220,29 @@ private slots:
             bytes.insert(bytes.end(), sec.begin(), sec.end());
         }
         WriteAll(log, bytes);
-        r.prompter.fileAnswer = log.toStdString();
+        r.prompter.fileAnswers = {log.toStdString(), ""};   // the log, then no other table
         r.prompter.confirmAnswer = false;
         r.calls.clear();
         r.click("Button_StartStopReader");
         QCOMPARE(r.prompter.confirms, 1);
+        QCOMPARE(r.prompter.lastFileRequest.save, true);   // declined: another table was offered
         QVERIFY(QString::fromStdString(r.prompter.lastText).contains(data));
         QVERIFY(!r.form->readerRunning());
         QVERIFY(r.calls.isEmpty()); // the port stays as it was
         QVERIFY(r.link.mainPort().transport != nullptr);
         QCOMPARE(ReadAll(data), live);
 
+        // Declined again, another table chosen: the replay writes there.
+        const QString other = tmp.filePath("other.csv");
+        r.prompter.fileAnswers = {log.toStdString(), other.toStdString()};
+        r.click("Button_StartStopReader");
+        QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
+        QCOMPARE(ReadAll(data), live);
+        QCOMPARE(LineCount(other), 4);
+
         r.prompter.confirmAnswer = true;
+        r.prompter.fileAnswer = log.toStdString();
+        r.get<QLabel>("Panel_DataLogFile")->setText(data);
         r.click("Button_StartStopReader");
         QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
         QCOMPARE(LineCount(data), 4);
