@@ -25,6 +25,11 @@
 #include "zelk/ZelkLink.h"
 
 namespace {
+// How often a lost device is tried again.
+constexpr int kReconnectIntervalMs = 3000;
+} // namespace
+
+namespace {
 QLabel* SmallLabel(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -72,6 +77,10 @@ TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, [this] { m_link.Tick(); });
     m_timer->start();
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setObjectName("Timer_Reconnect");
+    m_reconnectTimer->setInterval(kReconnectIntervalMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, [this] { reconnectTick(); });
 
     m_subs.push_back(m_link.events.indicatorsChanged.connect([this] { updateIndicators(); }));
     m_subs.push_back(m_link.events.clearStatus.connect([this](int group) { ClearStatusDisplay(group); }));
@@ -274,6 +283,9 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
 {
     if (device.empty())
         return false;
+    // Whoever opens a port now has chosen it: a lost one is no longer waited for.
+    m_lostDevice.clear();
+    m_reconnectTimer->stop();
     if (m_link.mainPort().open)
         m_link.CloseMain();
     m_link.ClearStatusDisplay(false, 10);
@@ -363,6 +375,9 @@ void TForm_Main::showApplicationTitle()
 void TForm_Main::portLost(const std::string& why)
 {
     const std::string device = m_currentDevice;
+    m_lostDevice = device;
+    if (m_ini.reconnect && !device.empty())
+        m_reconnectTimer->start();
     m_currentPort = 0;
     m_currentDevice.clear();
     m_panelSerial->setText("No Com Port");
@@ -381,8 +396,9 @@ void TForm_Main::PopupMenu_ComPortsPopup()
     m_comPopup->addSeparator();
 
     std::vector<std::string> devices = portLister.list ? portLister.list() : std::vector<std::string>{};
-    if (!m_currentDevice.empty() && std::find(devices.begin(), devices.end(), m_currentDevice) == devices.end())
-        devices.push_back(m_currentDevice);
+    for (const std::string* keep : {&m_currentDevice, &m_lostDevice})
+        if (!keep->empty() && std::find(devices.begin(), devices.end(), *keep) == devices.end())
+            devices.push_back(*keep);
     // COM-numbered ports first, in number order, then the others by name.
     std::sort(devices.begin(), devices.end(), [](const std::string& a, const std::string& b) {
         const int na = ComNumberForDeviceName(a), nb = ComNumberForDeviceName(b);
@@ -395,7 +411,8 @@ void TForm_Main::PopupMenu_ComPortsPopup()
     devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
     for (const std::string& dev : devices) {
         const bool current = dev == m_currentDevice && m_link.mainPort().open;
-        if (!current && !(portLister.probe && portLister.probe(dev)))
+        // The lost device stays on the list, to be chosen again by hand.
+        if (!current && dev != m_lostDevice && !(portLister.probe && portLister.probe(dev)))
             continue;
         QAction* a = m_comPopup->addAction(portCaption(dev));
         a->setData(QString::fromStdString(dev));
@@ -407,6 +424,44 @@ void TForm_Main::PopupMenu_ComPortsPopup()
             saveIni();
         });
     }
+    m_comPopup->addSeparator();
+    QAction* again = m_comPopup->addAction("Reconnect automatically");
+    again->setObjectName("MenuItem_Reconnect");
+    again->setCheckable(true);
+    again->setChecked(m_ini.reconnect);
+    connect(again, &QAction::toggled, this, [this](bool on) { setReconnectAutomatically(on); });
+}
+
+void TForm_Main::setReconnectAutomatically(bool on)
+{
+    m_ini.reconnect = on;
+    if (!on)
+        m_reconnectTimer->stop();
+    else if (!m_lostDevice.empty())
+        m_reconnectTimer->start();
+    saveIni();
+}
+
+void TForm_Main::reconnectTick()
+{
+    if (m_lostDevice.empty() || !m_ini.reconnect || m_link.session().mainLent() || m_link.mainPort().open) {
+        m_reconnectTimer->stop();
+        return;
+    }
+    // Only a device that is there again is opened; a failed try says nothing.
+    const std::string device = m_lostDevice;
+    const bool tcp = device.rfind("tcp://", 0) == 0;   // tried by connecting, in the background
+    if (!tcp && portLister.probe && !portLister.probe(device))
+        return;
+    const QString hintBefore = m_panelStuff->text();
+    if (OpenMainDevice(device, m_ini.settings)) {
+        showHint(QString::fromStdString(device + " reconnected"));
+        return;
+    }
+    // Still away: wait on.
+    m_lostDevice = device;
+    m_reconnectTimer->start();
+    showHint(hintBefore);
 }
 
 void TForm_Main::showComSettings()

@@ -56,6 +56,13 @@ public:
     // Writes the INI file with the current settings and port; run when the
     // user changes either, and at close.
     void saveIni();
+    // A lost device is tried again every few seconds while "Reconnect
+    // automatically" is on, unless the user chose or closed a port since, or
+    // the port is lent (a replay). The timer calls reconnectTick().
+    void reconnectTick();
+    bool reconnectAutomatically() const { return m_ini.reconnect; }
+    void setReconnectAutomatically(bool on);
+    const std::string& lostDevice() const { return m_lostDevice; }
 
     PortLister portLister;
     // Rebuilds the pop-up's items (run each time it opens).
@@ -140,6 +147,8 @@ private:
     QString m_serialTextBefore;   // Panel_Serial before a pending connection
 
     QTimer* m_timer;
+    QTimer* m_reconnectTimer = nullptr;
+    std::string m_lostDevice;       // the device that went away, to reopen when it is back
     StatusPanel* m_statusPanel = nullptr;
     std::vector<Subscription> m_subs;
     QWidget* m_discGroup = nullptr;

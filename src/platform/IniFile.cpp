@@ -86,6 +86,7 @@ MainPortIni ReadMainPortIni(const std::string& path)
     } else {
         ini.portName = name;
     }
+    ini.reconnect = ReadInt(s, "Reconnect", 1) != 0;
     s.endGroup();
     return ini;
 }
@@ -106,6 +107,7 @@ bool WriteMainPortIni(const std::string& path, const MainPortIni& ini)
     s.setValue("OutProtocol", int(ini.settings.outProtocol));
     s.setValue("PortNum", ini.portNum);
     s.setValue("PortName", QString::fromStdString(ini.portName));
+    s.setValue("Reconnect", ini.reconnect ? 1 : 0);
     s.endGroup();
     s.sync();
     return s.status() == QSettings::NoError;

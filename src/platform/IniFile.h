@@ -17,6 +17,8 @@ struct MainPortIni {
     // character in it): portName and portNum are then empty, so no port is
     // opened at start.
     std::string portNameRefused;
+    // Reopen the port by itself when its device comes back after it was lost.
+    bool reconnect = true;
 };
 
 // `executable` with its extension replaced by ".INI" (added when it has none).

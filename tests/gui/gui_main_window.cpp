@@ -1,6 +1,7 @@
 // The main window against a fake device: start-up and close, the port and
 // its pop-up, the menus on both bars, the unit-kind switch and the blanking
 // of the status display.
+#include <fstream>
 #include <QAction>
 #include <QComboBox>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "platform/ReplayTransport.h"
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
 #include "app/MainForm.h"
@@ -123,6 +125,7 @@ private slots:
     void silenceAndWatchdogsBlankPanels();
     void clearAllHidesCustomMenu();
     void pulledDeviceLeavesProgramRunning();
+    void lostDeviceReconnectsWhenItIsBack();
     void logStatusIndicatorsAndClick();
 };
 
@@ -274,7 +277,7 @@ void MainWindowTest::comPopupListsOpenablePortsAndCurrent()
         captions << (a->isSeparator() ? QString("-") : a->text());
         checked << a->isChecked();
     }
-    QCOMPARE(captions, (QStringList{"Set...", "-", "COM1", "COM5", "/dev/ttyACM0"}));
+    QCOMPARE(captions, (QStringList{"Set...", "-", "COM1", "COM5", "/dev/ttyACM0", "-", "Reconnect automatically"}));
     QCOMPARE(checked, (QList<bool>{false, false, false, true, false}));
 }
 
@@ -702,6 +705,73 @@ void MainWindowTest::pulledDeviceLeavesProgramRunning()
     QCOMPARE(r.serialText(), QString("/dev/ttyUSB0 9600 8-O-1"));
     Deliver(r, Primary());
     QCOMPARE(r.find<TPanel>("Panel_Tow")->text(), QString("100"));
+}
+
+// A lost device is tried again while "Reconnect automatically" is on, and
+// opened once it is there; never when the user turned it off, chose another
+// port meanwhile, or the port is lent to a replay.
+void MainWindowTest::lostDeviceReconnectsWhenItIsBack()
+{
+    struct Case {
+        const char* what;
+        bool reconnect;
+        bool back;
+        bool otherChosen;
+        bool lent;
+        bool reopened;
+    } cases[] = {
+        {"back", true, true, false, false, true},
+        {"still away", true, false, false, false, false},
+        {"turned off", false, true, false, false, false},
+        {"another port chosen", true, true, true, false, false},
+        {"lent to a replay", true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.ports = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
+        r.openable = {"/dev/ttyUSB1"};
+        r.start({"--port", "/dev/ttyUSB0"});
+        r.main().setReconnectAutomatically(c.reconnect);
+        r.device.pull("device removed");
+        QCOMPARE(r.main().lostDevice(), std::string("/dev/ttyUSB0"));
+        // The lost device stays in the pop-up, with the reconnect choice.
+        r.main().PopupMenu_ComPortsPopup();
+        QStringList names;
+        for (QAction* a : r.main().comPortPopup()->actions())
+            names << a->text();
+        QVERIFY2(names.contains("/dev/ttyUSB0"), c.what);
+        QAction* again = r.main().comPortPopup()->findChild<QAction*>("MenuItem_Reconnect");
+        QVERIFY(again && again->isChecked() == c.reconnect);
+
+        if (c.otherChosen)
+            r.main().OpenMainDevice("/dev/ttyUSB1", r.main().mainSettings());
+        ReplayTransport replay;
+        QTemporaryDir tmp;
+        const std::string log = tmp.filePath("x.zlk").toStdString();
+        if (c.lent) {
+            std::ofstream(log).put('x');
+            QVERIFY(r.link().session().lendMain(replay, log));
+        }
+        if (c.back)
+            r.openable.push_back("/dev/ttyUSB0");
+        const int opens = r.device.openCount;
+        r.main().reconnectTick();
+        const bool reopened = r.device.openCount > opens && r.device.openedName == "/dev/ttyUSB0";
+        QVERIFY2(reopened == c.reopened, c.what);
+        if (c.reopened) {
+            QVERIFY(r.link().mainPort().open);
+            QVERIFY(r.hintText().contains("reconnected"));
+            QVERIFY(r.main().lostDevice().empty());
+        }
+        if (c.lent)
+            r.link().session().giveBackMain();
+    }
+
+    // The choice is kept in the INI.
+    Rig r;
+    r.start();
+    r.main().setReconnectAutomatically(false);
+    QCOMPARE(ReadMainPortIni(r.ini()).reconnect, false);
 }
 
 void MainWindowTest::logStatusIndicatorsAndClick()
