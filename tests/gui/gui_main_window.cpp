@@ -278,7 +278,7 @@ void MainWindowTest::comPopupListsOpenablePortsAndCurrent()
         checked << a->isChecked();
     }
     QCOMPARE(captions, (QStringList{"Set...", "-", "COM1", "COM5", "/dev/ttyACM0", "-", "Reconnect automatically"}));
-    QCOMPARE(checked, (QList<bool>{false, false, false, true, false}));
+    QCOMPARE(checked, (QList<bool>{false, false, false, true, false, false, true}));
 }
 
 void MainWindowTest::comPopupChoosesPort()
