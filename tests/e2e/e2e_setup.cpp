@@ -171,7 +171,7 @@ TEST_P(SetupE2E, ReceiverConfiguration)
     EXPECT_TRUE(waitFor([&] { return sim().singleSatPrn == 12; }));
     Type(w, "Edit_SetSV", "33");
     Click(w, "Button_SetSV");
-    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: Single Sat SV must be from 0 to 32");
     screenshot(w, "rcvrconf-refused");
 }
 
@@ -203,7 +203,7 @@ TEST_P(SetupE2E, TimingOutputs)
     // An offset beyond single precision never reaches the receiver.
     Type(w, "Edit_Offset", "1e39");
     Click(w, "Button_PPS");
-    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: PPS Offset (sec) is too large or not a number");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: PPS Offset (sec) is too large for single precision");
     screenshot(w, "outputs-refused");
 
     // Back to the window's own defaults, then ask again.
