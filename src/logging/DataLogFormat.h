@@ -55,7 +55,8 @@ std::vector<std::string> DataLogHeaderCells(const DataLogColumns& columns);
 
 // Appends one row, "\r\n" included. `counter` is the counter's reading or
 // text (null or empty leaves its cell blank). Before the first primary
-// timing report the three time cells are blank; a NaN or infinite value
+// timing report the three time cells are blank, and the UTC cell while the
+// report carries no UTC time (ReceiverUtcSeconds); a NaN or infinite value
 // leaves its cell blank.
 void AppendDataLogRow(std::string& out, const DataLogColumns& columns, const ReceiverState& state,
                       const std::string* counter = nullptr);

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "logging/ReceiverTime.h"
 
 float SampleValue(const PlotSample& s, PlotQuantity q)
 {
@@ -179,19 +180,11 @@ size_t PlotHistory::exportCsv(std::ostream& os, int64_t t0, int64_t t1) const
     return rows;
 }
 
-namespace {
-constexpr int64_t kGpsEpochUnixSeconds = 315964800;   // 1980-01-06 00:00:00 UTC
-constexpr uint8_t kFlagTimeNotSet = 0x04;
-constexpr uint8_t kFlagNoUtcInfo = 0x08;
-} // namespace
-
 bool PrimaryTimingUtcMs(const PrimaryTiming& p, int64_t& ms)
 {
-    if (p.week == 0 || (p.timingFlags & kFlagTimeNotSet))
+    int64_t seconds = 0;
+    if (!ReceiverUtcSeconds(p, seconds))
         return false;
-    int64_t seconds = kGpsEpochUnixSeconds + int64_t(p.week) * 604800 + int64_t(p.timeOfWeek);
-    if (!(p.timingFlags & kFlagNoUtcInfo))
-        seconds -= p.utcOffset;
     ms = seconds * 1000;
     return true;
 }

@@ -90,9 +90,8 @@ private:
 // "2026-12-30 04:25:09.000" of a time in ms since 1970 UTC.
 void FormatUtcMs(int64_t ms, char* out, size_t size);
 
-// UTC time of an 8F-AB in ms since 1970, from GPS week and time of week less
-// the UTC offset (the offset only when the receiver has UTC information).
-// False while the receiver has no time (week 0 or the time-not-set flag).
+// UTC time of an 8F-AB in ms since 1970 (ReceiverUtcSeconds); false while
+// the report carries none.
 bool PrimaryTimingUtcMs(const PrimaryTiming& primary, int64_t& ms);
 
 // Times each 8F-AC sample: by the 8F-AB received since the previous sample;

@@ -2,6 +2,7 @@
 # and raw packet windows (forms).
 target_sources(quorlan_core PRIVATE
   LogFiles.h
+  ReceiverTime.h ReceiverTime.cpp
   PacketLog.h PacketLog.cpp
   LogReader.h LogReader.cpp
   RawPacketText.h RawPacketText.cpp
