@@ -19,6 +19,7 @@
 #include "app/QuorlanApp.h"
 #include "app/Widgets.h"
 #include "display/StatusPanel.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -79,6 +80,10 @@ TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
     m_link.hooks.indicatorsChanged = [this] { updateIndicators(); };
     m_link.hooks.clearStatus = [this](int group) { ClearStatusDisplay(group); };
     m_link.hooks.mainPortLost = [this](const std::string& why) { portLost(why); };
+    m_eventsListener = m_app.events().addListener([this](const ReceiverEvent* e) {
+        if (!e)
+            refreshHintBox();
+    });
 }
 
 TForm_Main::~TForm_Main()
@@ -88,6 +93,7 @@ TForm_Main::~TForm_Main()
     m_link.hooks.indicatorsChanged = nullptr;
     m_link.hooks.clearStatus = nullptr;
     m_link.hooks.mainPortLost = nullptr;
+    m_app.events().removeListener(m_eventsListener);
 }
 
 void TForm_Main::buildWindow()
@@ -270,8 +276,10 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
 {
     if (device.empty())
         return false;
-    if (m_link.MainPort.open)
+    if (m_link.MainPort.open) {
         m_link.CloseMain();
+        m_app.events().portClosed(m_currentDevice.empty() ? std::string("(none)") : m_currentDevice);
+    }
     m_link.ClearStatusDisplay(false, 10);
     const int number = ComNumberForDeviceName(device);
     std::string error;
@@ -279,10 +287,12 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
     if (m_link.OpenMain(number, device, s, &error) != 0) {
         m_currentPort = 0;
         m_currentDevice.clear();
+        m_app.events().portOpenFailed(device, error);
         showHint(QString::fromStdString(device + ": " + error));
         updateTitle();
         return false;
     }
+    m_app.events().portOpened(device);
     m_currentPort = number;
     m_currentDevice = device;
     m_openSettings = s;
@@ -303,8 +313,10 @@ void TForm_Main::setTickEnabled(bool on)
 
 void TForm_Main::CloseMainPort()
 {
-    if (m_link.MainPort.open)
+    if (m_link.MainPort.open) {
         m_link.CloseMain();
+        m_app.events().portClosed(m_currentDevice.empty() ? std::string("(none)") : m_currentDevice);
+    }
     m_currentPort = 0;
     m_currentDevice.clear();
     m_panelSerial->setText("No Com Port");
@@ -325,6 +337,7 @@ void TForm_Main::portLost(const std::string& why)
     m_currentDevice.clear();
     m_panelSerial->setText("No Com Port");
     updateTitle();
+    m_app.events().portLost(device, why);
     showHint(QString::fromStdString((device.empty() ? std::string("port") : device) + " lost: " + why));
     m_link.ClearStatusDisplay(false, 10);
 }
@@ -430,7 +443,30 @@ void TForm_Main::setLogIndicators(bool zelk, bool data)
     m_dataLog->setBrushColor(data ? Colors::Lime : Colors::Gray);
 }
 
-void TForm_Main::showHint(const QString& text) { m_panelStuff->setText(text); }
+void TForm_Main::showHint(const QString& text)
+{
+    m_hint = text;
+    refreshHintBox();
+}
+
+void TForm_Main::refreshHintBox()
+{
+    if (!m_hint.isEmpty()) {
+        m_panelStuff->setText(m_hint);
+        m_panelStuff->setColor(QColor());
+        return;
+    }
+    const Glance& g = m_app.events().glance();
+    const QString text = QString::fromStdString(g.text);
+    const QColor color = g.level == GlanceLevel::Critical ? Colors::Red
+                         : g.level == GlanceLevel::Warning ? Colors::Yellow
+                         : g.level == GlanceLevel::Good    ? Colors::Lime
+                                                           : QColor();
+    if (m_panelStuff->text() != text)
+        m_panelStuff->setText(text);
+    if (m_panelStuff->color() != color)
+        m_panelStuff->setColor(color);
+}
 
 void TForm_Main::updateIndicators()
 {
@@ -441,6 +477,9 @@ void TForm_Main::updateIndicators()
 void TForm_Main::ClearStatusDisplay(int group)
 {
     ClearTaggedWidgets(this, group);
+    // Blanked 8F-AC fields: the receiver said nothing for a while.
+    if (group == 2 || group == 10)
+        m_app.events().receiverSilent();
     if (group == 10) {
         m_customMenu->menuAction()->setVisible(false);
         m_customMenu->menuAction()->setText("Custom");

@@ -69,6 +69,9 @@ public:
     bool developerMode() const { return m_developer; }
     void setLogIndicators(bool zelk, bool data);
     void showHint(const QString& text);
+    // With no hint showing, the hint box shows the receiver's most important
+    // current condition in words and colour.
+    QString hint() const { return m_hint; }
     StatusPanel* statusPanel() const { return m_statusPanel; }
     QMenuBar* timingMenuBar() const { return m_barTiming; }
     QMenuBar* freqMenuBar() const { return m_barFreq; }
@@ -112,6 +115,7 @@ private:
     void updateTitle();
     void updateIndicators();
     void portLost(const std::string& why);
+    void refreshHintBox();
     QString portCaption(const std::string& device) const;
     // True for this window and every widget under it, other windows included.
     bool ownsWidget(const QWidget* w) const;
@@ -127,6 +131,8 @@ private:
     int m_savedHeight = 0;
     int m_currentPort = 0;
     std::string m_currentDevice;
+    QString m_hint;
+    int m_eventsListener = 0;
     PortSettings m_openSettings;  // what the open line was opened with
 
     QTimer* m_timer;

@@ -11,11 +11,13 @@
 #include "app/MainForm.h"
 
 class Prompter;
+class ReceiverEvents;
 class SerialTransport;
 class SetupWindows;
 class SimPtyServer;
 class TForm_About;
 class TForm_ComPort;
+class TForm_Events;
 class TForm_Logging;
 class TForm_Plots;
 class TForm_RawPkts;
@@ -56,6 +58,8 @@ public:
     TForm_Logging& loggingForm() { return *m_logging; }
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
+    ReceiverEvents& events() { return *m_events; }
+    TForm_Events& eventsForm() { return *m_eventsForm; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -81,6 +85,7 @@ private:
     SerialTransport* m_transport = nullptr;
     Prompter* m_prompter = nullptr;
     std::unique_ptr<ZelkLink> m_link;
+    std::unique_ptr<ReceiverEvents> m_events;
     std::unique_ptr<SimPtyServer> m_sim;
     std::unique_ptr<TForm_Main> m_main;
     std::unique_ptr<TForm_About> m_about;
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<TForm_Logging> m_logging;
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;
+    std::unique_ptr<TForm_Events> m_eventsForm;
 };
 
 // Default port listing: the ports the system reports.

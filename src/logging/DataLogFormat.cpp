@@ -189,6 +189,8 @@ std::vector<std::string> DataLogHeaderCells(const DataLogColumns& c)
     }
     if (c.has(DataColumn::Counter))
         h.push_back("Counter");
+    if (c.holdoverCycle)
+        h.insert(h.end(), {"Cycle", "Cycle Phase"});
     return h;
 }
 
@@ -205,7 +207,7 @@ std::string DataLogHeader(const DataLogColumns& columns)
 }
 
 void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverState& state,
-                      const std::string* counter)
+                      const std::string* counter, const CycleCells* cycle)
 {
     const PrimaryTiming& t = state.primary;
     const SupplementalTiming& s = state.supplemental;
@@ -288,6 +290,16 @@ void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverS
         out.push_back(',');
         if (counter && !counter->empty())
             out += CsvCell(*counter);
+    }
+    if (c.holdoverCycle) {
+        out.push_back(',');
+        if (cycle) {
+            Unsigned(out, cycle->cycle);
+            out.push_back(',');
+            out += cycle->phase;
+        } else {
+            out.push_back(',');
+        }
     }
     out += "\r\n";
 }

@@ -1,6 +1,7 @@
 // The receiver's UTC time of an 8F-AB, one rule for every view of it (the
 // data log's UTC cell, the plots' time axis, the events' receiver time).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "display/ReceiverState.h"
@@ -15,3 +16,6 @@ constexpr uint8_t kTimingFlagNoUtcInfo = 0x08;
 // unknown and any date from it may be off by the leap seconds), or it has no
 // week (0, before its first fix).
 bool ReceiverUtcSeconds(const PrimaryTiming& primary, int64_t& unixSeconds);
+
+// "2026-12-30 04:25:09.000" of a time in ms since 1970 UTC.
+void FormatUtcMs(int64_t ms, char* out, size_t size);

@@ -3,6 +3,8 @@
 target_sources(quorlan_core PRIVATE
   LogFiles.h
   ReceiverTime.h ReceiverTime.cpp
+  ReceiverEvents.h ReceiverEvents.cpp
+  HoldoverCycle.h HoldoverCycle.cpp
   PacketLog.h PacketLog.cpp
   LogReader.h LogReader.cpp
   RawPacketText.h RawPacketText.cpp
@@ -11,5 +13,6 @@ target_sources(quorlan_core PRIVATE
 if(TARGET quorlan_gui)
   target_sources(quorlan_gui PRIVATE
     Logging.h Logging.cpp
+    Events.h Events.cpp
     RawPkts.h RawPkts.cpp)
 endif()
