@@ -80,9 +80,15 @@ TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
     m_link.hooks.indicatorsChanged = [this] { updateIndicators(); };
     m_link.hooks.clearStatus = [this](int group) { ClearStatusDisplay(group); };
     m_link.hooks.mainPortLost = [this](const std::string& why) { portLost(why); };
+    // The condition can change with every report; a replay brings thousands
+    // between two passes of the event loop, and the box shows the last.
+    m_glanceTimer = new QTimer(this);
+    m_glanceTimer->setSingleShot(true);
+    m_glanceTimer->setInterval(0);
+    connect(m_glanceTimer, &QTimer::timeout, this, [this] { refreshHintBox(); });
     m_eventsListener = m_app.events().addListener([this](const ReceiverEvent* e) {
-        if (!e)
-            refreshHintBox();
+        if (!e && !m_glanceTimer->isActive())
+            m_glanceTimer->start();
     });
 }
 

@@ -136,6 +136,7 @@ private:
     PortSettings m_openSettings;  // what the open line was opened with
 
     QTimer* m_timer;
+    QTimer* m_glanceTimer;
     StatusPanel* m_statusPanel = nullptr;
     QWidget* m_discGroup = nullptr;
     QMenuBar* m_barTiming = nullptr;

@@ -9,9 +9,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
-#include <fstream>
 
-#include "logging/LogFiles.h"
+#include "logging/CsvExport.h"
 #include "logging/ReceiverEvents.h"
 #include "logging/ReceiverTime.h"
 #include "platform/Prompter.h"
@@ -157,25 +156,14 @@ void TForm_Events::refresh()
 
 void TForm_Events::Button_ExportClick()
 {
-    FileDialogRequest req;
-    req.title = "Export Events";
-    req.fileName = QDateTime::currentDateTimeUtc().toString("'Events_'yyyyMMdd_hhmmss'.csv'").toStdString();
-    req.defaultExtension = "csv";
-    req.filter = "CSV Files (*.csv);;All Files (*)";
-    req.save = true;
-    const std::string path = m_prompter.chooseFile(req);
-    if (path.empty())
+    const CsvExportResult r =
+        ExportCsvFile(m_prompter, "Export Events",
+                      QDateTime::currentDateTimeUtc().toString("'Events_'yyyyMMdd_hhmmss'.csv'").toStdString(),
+                      [this](std::ostream& os) { return m_events.exportCsv(os); });
+    if (r.path.empty())
         return;
-    std::ofstream out(LogPath(path), std::ios::binary | std::ios::trunc);
-    size_t rows = 0;
-    if (out)
-        rows = m_events.exportCsv(out);
-    out.close();
-    if (!out) {
-        m_status->setText(QString::fromStdString("Could not write " + path));
-        return;
-    }
-    m_status->setText(QString::fromStdString(Fmt("%zu events written to %s", rows, path.c_str())));
+    m_status->setText(QString::fromStdString(r.written ? Fmt("%zu events written to %s", r.rows, r.path.c_str())
+                                                       : "Could not write " + r.path));
 }
 
 void TForm_Events::Button_ClearClick()

@@ -16,9 +16,8 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
-#include "logging/LogFiles.h"
+#include "logging/CsvExport.h"
 #include "logging/ReceiverEvents.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
@@ -515,27 +514,17 @@ void TForm_Plots::Button_ExportClick()
 {
     if (!m_paused && !m_zoomed)
         computeView(m_viewStart, m_viewEnd);
-    FileDialogRequest req;
-    req.title = "Export CSV";
-    req.fileName = QDateTime::fromMSecsSinceEpoch(m_viewEnd, Qt::UTC)
-                       .toString("'Plots_'yyyyMMdd_hhmmss'.csv'")
-                       .toStdString();
-    req.defaultExtension = "csv";
-    req.filter = "CSV Files (*.csv);;All Files (*)";
-    req.save = true;
-    const std::string path = m_prompter.chooseFile(req);
-    if (path.empty())
+    const CsvExportResult r = ExportCsvFile(
+        m_prompter, "Export CSV",
+        QDateTime::fromMSecsSinceEpoch(m_viewEnd, Qt::UTC).toString("'Plots_'yyyyMMdd_hhmmss'.csv'").toStdString(),
+        [this](std::ostream& os) { return m_history.exportCsv(os, m_viewStart, shownEnd()); });
+    if (r.path.empty())
         return;
-    std::ofstream out(LogPath(path), std::ios::binary | std::ios::trunc);
-    size_t rows = 0;
-    if (out)
-        rows = m_history.exportCsv(out, m_viewStart, shownEnd());
-    out.close();
-    if (!out) {
-        m_prompter.inform("Export CSV", "Could not write " + path);
+    if (!r.written) {
+        m_prompter.inform("Export CSV", "Could not write " + r.path);
         return;
     }
-    m_status->setText(QString::fromStdString(Fmt("%zu rows written to %s", rows, path.c_str())));
+    m_status->setText(QString::fromStdString(Fmt("%zu rows written to %s", r.rows, r.path.c_str())));
 }
 
 void TForm_Plots::Button_ClearClick()

@@ -5,6 +5,7 @@ target_sources(quorlan_core PRIVATE
   ReceiverTime.h ReceiverTime.cpp
   ReceiverEvents.h ReceiverEvents.cpp
   HoldoverCycle.h HoldoverCycle.cpp
+  CsvExport.h CsvExport.cpp
   PacketLog.h PacketLog.cpp
   LogReader.h LogReader.cpp
   RawPacketText.h RawPacketText.cpp

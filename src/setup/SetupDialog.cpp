@@ -86,22 +86,22 @@ void SetupDialog::setStatus(const QString& text)
 
 void SetupDialog::refuse(const QString& why) { setStatus("Not sent: " + why); }
 
+bool SetupDialog::refused(const std::string& why)
+{
+    refuse(QString::fromStdString(why));
+    return false;
+}
+
 bool SetupDialog::readBox(const QLineEdit* box, const NumberField& field, double& value)
 {
     std::string why;
-    if (ReadNumber(box->text().toStdString(), field, value, why))
-        return true;
-    refuse(QString::fromStdString(why));
-    return false;
+    return ReadNumber(box->text().toStdString(), field, value, why) || refused(why);
 }
 
 bool SetupDialog::readBox(const QLineEdit* box, const NumberField& field, int64_t& value)
 {
     std::string why;
-    if (ReadNumber(box->text().toStdString(), field, value, why))
-        return true;
-    refuse(QString::fromStdString(why));
-    return false;
+    return ReadNumber(box->text().toStdString(), field, value, why) || refused(why);
 }
 
 bool SetupDialog::canSend(const ZelkLink& link)

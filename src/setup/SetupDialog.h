@@ -51,6 +51,9 @@ protected:
     bool canSend(const ZelkLink& link);
 
 private:
+    // Shows the refusal; always false.
+    bool refused(const std::string& why);
+
     bool m_placed = false;
     QLabel* m_status = nullptr;
 };

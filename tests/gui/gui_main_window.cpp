@@ -697,7 +697,7 @@ void MainWindowTest::hintBoxShowsTheConditionAtAGlance()
     };
     for (const Case& c : cases) {
         Deliver(r, c.report);
-        QCOMPARE(box->text(), QString(c.text));
+        QTRY_COMPARE(box->text(), QString(c.text));
         QCOMPARE(box->color(), c.color);
     }
     // A hint takes the box while it shows, and gives it back when it goes.
@@ -706,15 +706,21 @@ void MainWindowTest::hintBoxShowsTheConditionAtAGlance()
     QCOMPARE(box->text(), QString("Packet 25"));
     QVERIFY(!box->color().isValid());
     Deliver(r, Condition(0, 0, 0));
+    QTest::qWait(20);
     QCOMPARE(box->text(), QString("Packet 25"));
     QStatusTipEvent gone{QString()};
     QCoreApplication::sendEvent(&r.main(), &gone);
     QCOMPARE(box->text(), QString("Locked: disciplining, 0 satellites"));
 
+    // Many reports between two passes of the event loop: the box shows the last.
+    Deliver(r, Condition(4, 0, 0x0004));
+    Deliver(r, Condition(3, 0, 0, 61));
+    QTRY_COMPARE(box->text(), QString("Manual holdover for 1 min 01 s"));
+
     // A silent receiver has no condition to tell.
     for (int tick = 0; tick < 60; ++tick)
         r.link().Tick();
-    QCOMPARE(box->text(), QString());
+    QTRY_COMPARE(box->text(), QString());
     QVERIFY(!box->color().isValid());
 }
 
