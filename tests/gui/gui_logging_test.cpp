@@ -367,10 +367,11 @@ private slots:
     void holdoverCyclingEntersAndLeavesOnTimeAndStoppingLeavesHoldover()
     {
         QTemporaryDir tmp;
-        Rig r;
+        // Before the rig: its window leaves holdover when it goes, and tells these.
         int64_t now = 0;
-        r.form->setCycleClock([&] { return now; });
         std::vector<Bytes> sent;
+        Rig r;
+        r.form->setCycleClock([&] { return now; });
         r.link.hooks.recordRawPacket = [&](PortChannel&, int id, int len, const uint8_t* p, int dir) {
             if (dir == 0 && id == 0x8E && len >= 2 && p[0] == 0xA3)
                 sent.push_back(Bytes(p, p + len));
@@ -456,6 +457,17 @@ private slots:
         r.click("Button_StartStopData");
         QCOMPARE(sent, (std::vector<Bytes>{{0xA3, 3}}));
         QVERIFY(!error->isVisible());
+
+        // A program that ends while cycling runs leaves holdover too.
+        sent.clear();
+        now = 0;
+        r.prompter.fileAnswer = tmp.filePath("exit.csv").toStdString();
+        r.click("Button_StartStopData");
+        now = 150 * 1000;
+        r.form->Timer_CycleTimer();
+        QCOMPARE(sent, (std::vector<Bytes>{{0xA3, 2}}));
+        r.form.reset();
+        QCOMPARE(sent, (std::vector<Bytes>{{0xA3, 2}, {0xA3, 3}}));
     }
 };
 
