@@ -21,6 +21,7 @@
 #include "ui/Widgets.h"
 #include "display/StatusPanel.h"
 #include "platform/Pty.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -86,6 +87,16 @@ TForm_Main::TForm_Main(QuorlanApp& app, QWidget* parent)
     m_subs.push_back(m_link.events.clearStatus.connect([this](int group) { ClearStatusDisplay(group); }));
     m_subs.push_back(m_link.events.mainPortLost.connect([this](const std::string& why) { portLost(why); }));
     m_app.transport().onOpenResult = [this](bool ok, const std::string& why) { mainPortOpened(ok, why); };
+    // The condition can change with every report; a replay brings thousands
+    // between two passes of the event loop, and the box shows the last.
+    m_glanceTimer = new QTimer(this);
+    m_glanceTimer->setSingleShot(true);
+    m_glanceTimer->setInterval(0);
+    connect(m_glanceTimer, &QTimer::timeout, this, [this] { refreshHintBox(); });
+    m_eventsListener = m_app.events().addListener([this](const ReceiverEvent* e) {
+        if (!e && !m_glanceTimer->isActive())
+            m_glanceTimer->start();
+    });
 }
 
 TForm_Main::~TForm_Main()
@@ -93,6 +104,7 @@ TForm_Main::~TForm_Main()
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     m_app.transport().onOpenResult = nullptr;
+    m_app.events().removeListener(m_eventsListener);
 }
 
 void TForm_Main::buildWindow()
@@ -286,8 +298,10 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
     // Whoever opens a port now has chosen it: a lost one is no longer waited for.
     m_lostDevice.clear();
     m_reconnectTimer->stop();
-    if (m_link.mainPort().open)
+    if (m_link.mainPort().open) {
         m_link.CloseMain();
+        m_app.events().portClosed(m_currentDevice.empty() ? std::string("(none)") : m_currentDevice);
+    }
     m_link.ClearStatusDisplay(false, 10);
     const int number = ComNumberForDeviceName(device);
     std::string error;
@@ -295,10 +309,12 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
     if (m_link.OpenMain(number, device, s, &error) != 0) {
         m_currentPort = 0;
         m_currentDevice.clear();
+        m_app.events().portOpenFailed(device, error);
         showHint(QString::fromStdString(PrintableDeviceName(device) + ": " + error));
         updateTitle();
         return false;
     }
+    m_app.events().portOpened(device);
     m_currentPort = number;
     m_currentDevice = device;
     m_openSettings = s;
@@ -348,8 +364,10 @@ void TForm_Main::setTickEnabled(bool on)
 
 void TForm_Main::CloseMainPort()
 {
-    if (m_link.mainPort().open)
+    if (m_link.mainPort().open) {
         m_link.CloseMain();
+        m_app.events().portClosed(m_currentDevice.empty() ? std::string("(none)") : m_currentDevice);
+    }
     m_currentPort = 0;
     m_currentDevice.clear();
     m_panelSerial->setText("No Com Port");
@@ -382,6 +400,7 @@ void TForm_Main::portLost(const std::string& why)
     m_currentDevice.clear();
     m_panelSerial->setText("No Com Port");
     updateTitle();
+    m_app.events().portLost(device, why);
     showHint(QString::fromStdString((device.empty() ? std::string("port") : device) + " lost: " + why));
     m_link.ClearStatusDisplay(false, 10);
 }
@@ -531,7 +550,30 @@ void TForm_Main::setLogIndicators(bool zelk, bool data)
     m_dataLog->setBrushColor(data ? Colors::Lime : Colors::Gray);
 }
 
-void TForm_Main::showHint(const QString& text) { m_panelStuff->setText(text); }
+void TForm_Main::showHint(const QString& text)
+{
+    m_hint = text;
+    refreshHintBox();
+}
+
+void TForm_Main::refreshHintBox()
+{
+    if (!m_hint.isEmpty()) {
+        m_panelStuff->setText(m_hint);
+        m_panelStuff->setColor(QColor());
+        return;
+    }
+    const Glance& g = m_app.events().glance();
+    const QString text = QString::fromStdString(g.text);
+    const QColor color = g.level == GlanceLevel::Critical ? Colors::Red
+                         : g.level == GlanceLevel::Warning ? Colors::Yellow
+                         : g.level == GlanceLevel::Good    ? Colors::Lime
+                                                           : QColor();
+    if (m_panelStuff->text() != text)
+        m_panelStuff->setText(text);
+    if (m_panelStuff->color() != color)
+        m_panelStuff->setColor(color);
+}
 
 void TForm_Main::updateIndicators()
 {
@@ -542,6 +584,9 @@ void TForm_Main::updateIndicators()
 void TForm_Main::ClearStatusDisplay(int group)
 {
     ClearTaggedWidgets(this, group);
+    // Blanked 8F-AC fields: the receiver said nothing for a while.
+    if (group == 2 || group == 10)
+        m_app.events().receiverSilent();
     if (group == 10) {
         m_customMenu->menuAction()->setVisible(false);
         m_customMenu->menuAction()->setText("Custom");

@@ -83,6 +83,9 @@ public:
     // Shows the caption followed by the application title in the window's
     // title bar (run whenever the application title changes).
     void showApplicationTitle();
+    // With no hint showing, the hint box shows the receiver's most important
+    // current condition in words and colour.
+    QString hint() const { return m_hint; }
     StatusPanel* statusPanel() const { return m_statusPanel; }
     QMenuBar* timingMenuBar() const { return m_barTiming; }
     QMenuBar* freqMenuBar() const { return m_barFreq; }
@@ -128,6 +131,7 @@ private:
     void portLost(const std::string& why);
     // The end of a connection that open() only started (tcp://).
     void mainPortOpened(bool ok, const std::string& why);
+    void refreshHintBox();
     QString portCaption(const std::string& device) const;
     QString lineCaption() const;
     // True for this window and every widget under it, other windows included.
@@ -143,12 +147,15 @@ private:
     int m_savedHeight = 0;
     int m_currentPort = 0;
     std::string m_currentDevice;
+    QString m_hint;
+    int m_eventsListener = 0;
     PortSettings m_openSettings;  // what the open line was opened with
     QString m_serialTextBefore;   // Panel_Serial before a pending connection
 
     QTimer* m_timer;
     QTimer* m_reconnectTimer = nullptr;
     std::string m_lostDevice;       // the device that went away, to reopen when it is back
+    QTimer* m_glanceTimer;
     StatusPanel* m_statusPanel = nullptr;
     std::vector<Subscription> m_subs;
     QWidget* m_discGroup = nullptr;

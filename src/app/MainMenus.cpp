@@ -7,6 +7,7 @@
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
 #include "app/QuorlanApp.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/Prompter.h"
 #include "zelk/reports/DiscPackets.h"
 #include "zelk/reports/SurveyPositionPackets.h"
@@ -88,6 +89,7 @@ const ItemDef kItems[] = {
     {"View", "MenuItem_RawPacketsClick", "&Raw Packets...", nullptr, "Every packet sent and received", Both, nullptr},
     {"View", "MenuItem_LoggingClick", "&Logging...", nullptr, "ZELK and data logging", Both, nullptr},
     {"View", "MenuItem_PlotsClick", "Pl&ots...", nullptr, "Live plots of the receiver state", Both, nullptr},
+    {"View", "MenuItem_EventsClick", "&Events...", nullptr, "Changes of modes, holdover and alarms, port events and resets", Both, nullptr},
     {"View", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
     {"View", "MenuItem_RfSpectrumAnalyzerClick", "R&F Spectrum Analyzer...", nullptr, "Packet 3F", Both, nullptr},
 
@@ -176,21 +178,24 @@ void TForm_Main::buildBar(QMenuBar* bar, bool freq)
 void TForm_Main::builtInHandlers()
 {
     ZelkLink& link = m_link;
-    auto reset = [this, &link](uint8_t mode) {
-        return [this, &link, mode] {
+    ReceiverEvents& events = m_app.events();
+    auto reset = [this, &link, &events](uint8_t mode, const char* what) {
+        return [this, &link, &events, mode, what] {
             SendReset(link, mode);
+            events.resetSent(what);
             link.ClearStatusDisplay(true, 10);
         };
     };
     auto disc = [&link](DiscCommand code) { return [&link, code] { SendDiscCommand(link, code); }; };
     m_builtIn = {
         {"MenuItem_RestartSurveyClick", [&link] { RestartSelfSurvey(link); }},
-        {"MenuItem_HotResetClick", [&link] {
+        {"MenuItem_HotResetClick", [&link, &events] {
              SendHotReset(link);
+             events.resetSent("Hot reset");
              link.ClearStatusDisplay(true, 10);
          }},
-        {"MenuItem_WarmResetClick", reset(kResetWarm)},
-        {"MenuItem_ColdResetClick", reset(kResetCold)},
+        {"MenuItem_WarmResetClick", reset(kResetWarm, "Warm reset")},
+        {"MenuItem_ColdResetClick", reset(kResetCold, "Cold reset")},
         {"MenuItem_FactoryResetClick", [this] { MenuItem_FactoryResetClick(); }},
         {"MenuItem_SaveConfigClick", [&link] { SendSaveConfiguration(link); }},
         {"MenuItem_AutoPollClick", [this] { MenuItem_AutoPollClick(); }},
@@ -274,6 +279,7 @@ void TForm_Main::MenuItem_FactoryResetClick()
     if (!ok)
         return;
     SendReset(m_link, kResetFactory);
+    m_app.events().resetSent("Factory reset");
     m_link.ClearStatusDisplay(true, 10);
 }
 

@@ -9,9 +9,12 @@
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
 #include "ui/Widgets.h"
+#include "ui/Widgets.h"
+#include "logging/Events.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/IniFile.h"
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialTransport.h"
@@ -52,6 +55,8 @@ QuorlanApp::QuorlanApp(AppOptions options, QObject* parent)
         m_prompter = m_ownPrompter.get();
     }
     m_link = std::make_unique<ZelkLink>(m_transport);
+    m_events = std::make_unique<ReceiverEvents>();
+    m_eventsSub = ConnectReceiverEvents(*m_link, *m_events);
     setApplicationTitle(m_title);
 }
 
@@ -60,6 +65,7 @@ QuorlanApp::~QuorlanApp()
     // Windows that hook the link go first, while the link and the main
     // window are still there.
     m_rf.reset();
+    m_eventsForm.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -71,6 +77,7 @@ QuorlanApp::~QuorlanApp()
         m_sim->stop();
     m_sim.reset();
     m_link.reset();
+    m_events.reset();
 }
 
 std::string QuorlanApp::simulatorDevice() const
@@ -183,6 +190,15 @@ void QuorlanApp::createWindows()
     main->setMenuHandler("MenuItem_LoggingClick", [logging] { PresentWindow(logging); });
     main->setMenuHandler("MenuItem_RawPacketsClick", [raw] { PresentWindow(raw); });
     main->setMenuHandler("MenuItem_PlotsClick", [plots] { PresentWindow(plots); });
+
+    m_eventsForm = std::make_unique<TForm_Events>(*m_events, *m_prompter, main);
+    QWidget* events = m_eventsForm.get();
+    main->setMenuHandler("MenuItem_EventsClick", [events] { PresentWindow(events); });
+    TForm_Plots* plotsForm = m_plots.get();
+    m_events->addListener([plotsForm](const ReceiverEvent* e) {
+        if (e)
+            plotsForm->ShowEvent(*e);
+    });
 
     auto captions = [this](bool freq) {
         m_logging->setUnitKindCaptions(freq);

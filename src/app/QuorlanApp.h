@@ -9,14 +9,17 @@
 
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
+#include "zelk/Subscription.h"
 
 class Prompter;
 class RfWindows;
+class ReceiverEvents;
 class SerialTransport;
 class SetupWindows;
 class SimPtyServer;
 class TForm_About;
 class TForm_ComPort;
+class TForm_Events;
 class TForm_Logging;
 class TForm_Plots;
 class TForm_RawPkts;
@@ -58,6 +61,8 @@ public:
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
     RfWindows& rfWindows() { return *m_rf; }
+    ReceiverEvents& events() { return *m_events; }
+    TForm_Events& eventsForm() { return *m_eventsForm; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -83,6 +88,8 @@ private:
     SerialTransport* m_transport = nullptr;
     Prompter* m_prompter = nullptr;
     std::unique_ptr<ZelkLink> m_link;
+    Subscription m_eventsSub;
+    std::unique_ptr<ReceiverEvents> m_events;
     std::unique_ptr<SimPtyServer> m_sim;
     std::unique_ptr<TForm_Main> m_main;
     std::unique_ptr<TForm_About> m_about;
@@ -92,6 +99,7 @@ private:
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;
     std::unique_ptr<RfWindows> m_rf;
+    std::unique_ptr<TForm_Events> m_eventsForm;
 };
 
 // Default port listing: the ports the system reports.

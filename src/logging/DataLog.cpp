@@ -19,7 +19,7 @@ bool DataLogWriter::start(const std::string& path, const DataLogColumns& columns
     m_running = true;
     m_headerDone = false;
     m_failing = false;
-    m_rows = m_lost = 0;
+    m_rows = m_lost = m_lostInRun = 0;
     return true;
 }
 
@@ -45,7 +45,7 @@ void DataLogWriter::stop()
     m_running = false;
 }
 
-void DataLogWriter::record(const ReceiverState& state, const std::string* counter)
+void DataLogWriter::record(const ReceiverState& state, const std::string* counter, const CycleCells* cycle)
 {
     if (!m_running)
         return;
@@ -55,19 +55,25 @@ void DataLogWriter::record(const ReceiverState& state, const std::string* counte
         SettleDataLogCaptions(m_columns, state);
         m_row = DataLogHeader(m_columns);
     }
-    AppendDataLogRow(m_row, m_columns, state, counter);
+    AppendDataLogRow(m_row, m_columns, state, counter, cycle);
     errno = 0;
     m_file.write(m_row.data(), std::streamsize(m_row.size()));
     m_file.flush();
     if (m_file) {
         m_headerDone = true;
         ++m_rows;
-        m_failing = false;
+        if (m_failing) {
+            m_failing = false;
+            if (onRecovered)
+                onRecovered(m_lostInRun);
+        }
+        m_lostInRun = 0;
         return;
     }
     // The stream stays usable for the next row (a full disk may clear).
     m_file.clear();
     ++m_lost;
+    ++m_lostInRun;
     if (!m_failing) {
         m_failing = true;
         if (onError)

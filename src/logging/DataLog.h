@@ -33,9 +33,11 @@ public:
     // Writes one row while the log runs. A row that cannot be written is
     // lost and the log stays on; the first failure of a run of failures is
     // reported through onError.
-    void record(const ReceiverState& state, const std::string* counter = nullptr);
+    void record(const ReceiverState& state, const std::string* counter = nullptr, const CycleCells* cycle = nullptr);
 
     std::function<void(const std::string& why)> onError;
+    // Told at the first row written after a run of failures, with the rows lost in it.
+    std::function<void(uint64_t lost)> onRecovered;
 
     uint64_t rows() const { return m_rows; }
     uint64_t rowsLost() const { return m_lost; }
@@ -52,4 +54,5 @@ private:
     bool m_failing = false;
     uint64_t m_rows = 0;
     uint64_t m_lost = 0;
+    uint64_t m_lostInRun = 0;
 };

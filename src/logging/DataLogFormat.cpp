@@ -1,10 +1,12 @@
 #include "logging/DataLogFormat.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "zelk/reports/TimingPackets.h"
+#include "logging/ReceiverTime.h"
 #include "platform/Text.h"
 
 namespace {
@@ -188,6 +190,8 @@ std::vector<std::string> DataLogHeaderCells(const DataLogColumns& c)
     }
     if (c.has(DataColumn::Counter))
         h.push_back("Counter");
+    if (c.holdoverCycle)
+        h.insert(h.end(), {"Cycle", "Cycle Phase"});
     return h;
 }
 
@@ -204,35 +208,36 @@ std::string DataLogHeader(const DataLogColumns& columns)
 }
 
 void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverState& state,
-                      const std::string* counter)
+                      const std::string* counter, const CycleCells* cycle)
 {
     const PrimaryTiming& t = state.primary;
     const SupplementalTiming& s = state.supplemental;
     if (state.primaryCount > 0) {
-        // UTC from GPS time less the leap seconds; a time of week below the
-        // offset belongs to the previous week.
-        const int64_t gps = int64_t(t.week) * 604800 + int64_t(t.timeOfWeek);
-        int64_t utc = gps - int64_t(t.utcOffset);
-        if (utc < 0)
-            utc = 0;
-        CalendarTime cal;
-        GpsToCalendar(double(utc % 604800), uint32_t(utc / 604800), cal);
-        // "%u,%u,%04u-%02u-%02u %02u:%02u:%02u"
+        // "%u,%u,%04u-%02u-%02u %02u:%02u:%02u"; the UTC cell stays empty
+        // while the report carries no UTC time (the same rule as the plots').
         Unsigned(out, t.week);
         out.push_back(',');
         Unsigned(out, t.timeOfWeek);
         out.push_back(',');
-        Padded(out, cal.year, 4);
-        out.push_back('-');
-        Padded(out, cal.month, 2);
-        out.push_back('-');
-        Padded(out, cal.day, 2);
-        out.push_back(' ');
-        Padded(out, cal.hour, 2);
-        out.push_back(':');
-        Padded(out, cal.minute, 2);
-        out.push_back(':');
-        Padded(out, cal.second, 2);
+        int64_t utc = 0;
+        if (ReceiverUtcSeconds(t, utc)) {
+            using namespace std::chrono;
+            const sys_seconds tp{seconds{utc}};
+            const auto day = floor<days>(tp);
+            const year_month_day ymd{day};
+            const hh_mm_ss<seconds> tod{tp - day};
+            Padded(out, uint64_t(int(ymd.year())), 4);
+            out.push_back('-');
+            Padded(out, unsigned(ymd.month()), 2);
+            out.push_back('-');
+            Padded(out, unsigned(ymd.day()), 2);
+            out.push_back(' ');
+            Padded(out, uint64_t(tod.hours().count()), 2);
+            out.push_back(':');
+            Padded(out, uint64_t(tod.minutes().count()), 2);
+            out.push_back(':');
+            Padded(out, uint64_t(tod.seconds().count()), 2);
+        }
     } else {
         out += ",,";
     }
@@ -286,6 +291,16 @@ void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverS
         out.push_back(',');
         if (counter && !counter->empty())
             out += CsvCell(*counter);
+    }
+    if (c.holdoverCycle) {
+        out.push_back(',');
+        if (cycle) {
+            Unsigned(out, cycle->cycle);
+            out.push_back(',');
+            out += cycle->phase;
+        } else {
+            out.push_back(',');
+        }
     }
     out += "\r\n";
 }

@@ -34,6 +34,8 @@ struct DataLogColumns {
     // Captions of the bias columns: a frequency reference calls them PPS and
     // frequency offsets.
     bool frequencyReference = false;
+    // Holdover cycling runs: each row ends with its cycle and phase.
+    bool holdoverCycle = false;
 
     bool has(DataColumn c) const { return c < DataColumn::Count && on[int(c)]; }
     void set(DataColumn c, bool value)
@@ -53,12 +55,19 @@ std::string DataLogHeader(const DataLogColumns& columns);
 // The cells of the header, in order.
 std::vector<std::string> DataLogHeaderCells(const DataLogColumns& columns);
 
+// The last two cells of a row while holdover cycling runs.
+struct CycleCells {
+    uint32_t cycle = 0;
+    const char* phase = "";   // "Locked", "Holdover", "Done"
+};
+
 // Appends one row, "\r\n" included. `counter` is the counter's reading or
 // text (null or empty leaves its cell blank). Before the first primary
-// timing report the three time cells are blank; a NaN or infinite value
+// timing report the three time cells are blank, and the UTC cell while the
+// report carries no UTC time (ReceiverUtcSeconds); a NaN or infinite value
 // leaves its cell blank.
 void AppendDataLogRow(std::string& out, const DataLogColumns& columns, const ReceiverState& state,
-                      const std::string* counter = nullptr);
+                      const std::string* counter = nullptr, const CycleCells* cycle = nullptr);
 
 // The bias captions follow the unit kind of the latest 8F-AC when there is
 // one (a replayed log may come from another kind of unit than the one last

@@ -4,17 +4,21 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "ui/Widgets.h"
 #include "platform/FilePaths.h"
 #include "platform/Desktop.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/Text.h"
+#include "zelk/reports/DiscPackets.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
@@ -35,14 +39,26 @@ TPanel* StatePanel(const QString& name, QWidget* parent, const QString& text)
     return p;
 }
 
+constexpr const char* kErrorStyle = "color: #C00000;";
+
 QLabel* ErrorLabel(const QString& name, QWidget* parent)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
     l->setWordWrap(true);
-    l->setStyleSheet("color: #C00000;");
+    l->setStyleSheet(kErrorStyle);
     l->hide();
     return l;
+}
+
+// Holdover cycling checks its commands once a second.
+constexpr int kCycleTickMs = 1000;
+constexpr int64_t kMsPerMinute = 60 * 1000;
+
+int64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // The data log that a replay writes when no file was chosen for it: beside
@@ -58,7 +74,7 @@ std::string ReplayDataLogPath(const std::string& logPath)
 
 TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, LoggingHost host, bool developerMode,
                              QWidget* parent)
-    : QWidget(parent, Qt::Window), m_link(link), m_prompter(prompter), m_host(std::move(host))
+    : QWidget(parent, Qt::Window), m_link(link), m_prompter(prompter), m_host(std::move(host)), m_cycleClock(SteadyMs)
 {
     setObjectName("Form_Logging");
     setWindowTitle("Data Logging");
@@ -75,13 +91,29 @@ TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, LoggingHost hos
         [this](PortChannel&, const uint8_t* bytes, uint32_t n) { AppendRawBlock(bytes, n); }));
     m_subs.push_back(m_link.events.dataLogRecord.connect([this] { WriteDataLogRecord(); }));
     m_link.setOption(&DispatchOptions::logOnCntr, CheckBox_LogOnCntr->isChecked());
+    // Writing that works again ends the error; what was lost stays said.
+    m_packetLog.onRecovered = [this](uint64_t lost) {
+        ShowNote(Label_ZelkLogError,
+                 Q(Fmt("Writing the ZELK log resumed; %llu bytes received meanwhile were not logged.",
+                       static_cast<unsigned long long>(lost))));
+    };
+    m_dataLog.onRecovered = [this](uint64_t lost) {
+        ShowNote(Label_DataLogError, Q(Fmt("Writing the data log resumed; %llu records were lost.",
+                                           static_cast<unsigned long long>(lost))));
+    };
+    m_cycleTimer = new QTimer(this);
+    m_cycleTimer->setObjectName("Timer_Cycle");
+    m_cycleTimer->setInterval(kCycleTickMs);
+    connect(m_cycleTimer, &QTimer::timeout, this, [this] { Timer_CycleTimer(); });
 }
 
 TForm_Logging::~TForm_Logging()
 {
     // At exit a replay just ends: its table is closed, but no port is
     // reopened and no timer restarted for a program that is going away.
+    // Holdover cycling leaves holdover even then.
     m_reader.close();
+    stopCycling();
     m_dataLog.stop();
 }
 
@@ -168,8 +200,42 @@ void TForm_Logging::buildUi(bool developerMode)
     CheckBox_LogOnCntr->setObjectName("CheckBox_LogOnCntr");
     CheckBox_LogOnCntr->setToolTip("One record per counter reading instead of one per second");
     dg->addWidget(CheckBox_LogOnCntr, 3, 0, 1, 5);
+
+    // Holdover cycling: every period, manual holdover for its last minutes.
+    GroupBox_HoldoverCycling = new QGroupBox("Holdover Cycling", data);
+    GroupBox_HoldoverCycling->setObjectName("GroupBox_HoldoverCycling");
+    GroupBox_HoldoverCycling->setToolTip("While the data log runs, put the receiver into manual holdover for the last "
+                                         "minutes of every period and take it out at the period's end (Packet "
+                                         "8E-A3); stopping the log always leaves holdover");
+    auto* hg = new QGridLayout(GroupBox_HoldoverCycling);
+    CheckBox_HoldoverCycling = new QCheckBox("Holdover cycling", GroupBox_HoldoverCycling);
+    CheckBox_HoldoverCycling->setObjectName("CheckBox_HoldoverCycling");
+    CheckBox_HoldoverCycling->setToolTip(GroupBox_HoldoverCycling->toolTip());
+    auto cycleEdit = [&](const char* name, const char* text, const char* tip) {
+        auto* e = new QLineEdit(text, GroupBox_HoldoverCycling);
+        e->setObjectName(name);
+        e->setFixedWidth(70);
+        e->setToolTip(tip);
+        return e;
+    };
+    Edit_CyclePeriod = cycleEdit("Edit_CyclePeriod", "60", "Minutes from the start of one cycle to the next");
+    Edit_CycleHoldover = cycleEdit("Edit_CycleHoldover", "10", "Minutes of manual holdover at the end of each cycle");
+    Edit_CycleCount = cycleEdit("Edit_CycleCount", "0", "Cycles to run; 0 runs until the log stops");
+    Panel_CycleState = StatePanel("Panel_CycleState", GroupBox_HoldoverCycling, "Off");
+    Panel_CycleState->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    hg->addWidget(CheckBox_HoldoverCycling, 0, 0);
+    hg->addWidget(new QLabel("Period (min)", GroupBox_HoldoverCycling), 0, 1, Qt::AlignRight);
+    hg->addWidget(Edit_CyclePeriod, 0, 2);
+    hg->addWidget(new QLabel("Holdover (min)", GroupBox_HoldoverCycling), 0, 3, Qt::AlignRight);
+    hg->addWidget(Edit_CycleHoldover, 0, 4);
+    hg->addWidget(new QLabel("Cycles", GroupBox_HoldoverCycling), 0, 5, Qt::AlignRight);
+    hg->addWidget(Edit_CycleCount, 0, 6);
+    hg->addWidget(Panel_CycleState, 1, 0, 1, 7);
+    hg->setColumnStretch(0, 1);
+    dg->addWidget(GroupBox_HoldoverCycling, 4, 0, 1, 5);
+
     Label_DataLogError = ErrorLabel("Label_DataLogError", data);
-    dg->addWidget(Label_DataLogError, 4, 0, 1, 5);
+    dg->addWidget(Label_DataLogError, 5, 0, 1, 5);
     top->addWidget(data);
     top->addStretch(1);
 
@@ -254,20 +320,31 @@ void TForm_Logging::AppendRawBlock(const uint8_t* bytes, uint32_t count)
 
 void TForm_Logging::showZelkError(const QString& text)
 {
+    Label_ZelkLogError->setStyleSheet(kErrorStyle);
     Label_ZelkLogError->setText(text);
     Label_ZelkLogError->show();
 }
 
 void TForm_Logging::showDataError(const QString& text)
 {
+    Label_DataLogError->setStyleSheet(kErrorStyle);
     Label_DataLogError->setText(text);
     Label_DataLogError->show();
+}
+
+void TForm_Logging::ShowNote(QLabel* label, const QString& text)
+{
+    label->setStyleSheet(QString());
+    label->setText(text);
+    label->show();
 }
 
 // ---------------------------------------------------------------- packet log
 
 void TForm_Logging::Button_StartStopLogClick()
 {
+    // The next action ends what an earlier one said.
+    Label_ZelkLogError->hide();
     if (m_packetLog.running()) {
         m_packetLog.stop();
         Button_StartStopLog->setText("Start ZELK Log");
@@ -371,7 +448,7 @@ void TForm_Logging::stopReader()
     if (m_dataLogStartedByReader)
         stopDataLog();
     m_dataLogStartedByReader = false;
-    // The replay had the MainPort on loan; the port that was open before is
+    // The replay had the mainPort() on loan; the port that was open before is
     // reconnected, and with none there is no port at all.
     if (m_host.setMainTimerEnabled)
         m_host.setMainTimerEnabled(true);
@@ -397,11 +474,13 @@ DataLogColumns TForm_Logging::chosenColumns() const
     return c;
 }
 
-bool TForm_Logging::startDataLog(const std::string& path)
+bool TForm_Logging::startDataLog(const std::string& path, bool cycling)
 {
     Panel_DataLogFile->setText(Q(path));
     std::string why;
-    if (!m_dataLog.start(path, chosenColumns(), &why)) {
+    DataLogColumns columns = chosenColumns();
+    columns.holdoverCycle = cycling;
+    if (!m_dataLog.start(path, columns, &why)) {
         showDataError(QString("Cannot create the data log file (%1).").arg(Q(why)));
         refreshDataControls();
         return false;
@@ -414,6 +493,7 @@ bool TForm_Logging::startDataLog(const std::string& path)
 
 void TForm_Logging::stopDataLog()
 {
+    stopCycling();
     m_dataLog.stop();
     Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
     refreshDataControls();
@@ -428,6 +508,10 @@ void TForm_Logging::refreshDataControls()
     Button_ViewData->setEnabled(!Panel_DataLogFile->text().isEmpty());
     for (int i = 0; i < kDataColumnCount; ++i)
         m_columnBoxes[size_t(i)]->setEnabled(!on);
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_HoldoverCycling, Edit_CyclePeriod, Edit_CycleHoldover,
+                                                      Edit_CycleCount})
+        w->setEnabled(!on);
+    refreshCycleState();
     if (!counterReading)
         m_columnBoxes[size_t(DataColumn::Counter)]->setEnabled(false);
 }
@@ -435,17 +519,99 @@ void TForm_Logging::refreshDataControls()
 void TForm_Logging::Button_StartStopDataClick()
 {
     if (m_dataLog.running()) {
+        Label_DataLogError->hide();
         stopDataLog();
         // Stopped by hand: a data log started later is the user's, and the
         // end of a replay leaves it running.
         m_dataLogStartedByReader = false;
     } else {
+        // The cycling plan is checked before a file is asked for.
+        HoldoverCyclePlan plan;
+        const bool cycling = CheckBox_HoldoverCycling->isChecked();
+        if (cycling && !readCyclePlan(plan))
+            return;
         const std::string path = m_prompter.chooseFile(DataLogDialog());
         if (path.empty())
             return;
-        startDataLog(path);
+        if (startDataLog(path, cycling) && cycling) {
+            m_cycler.start(plan, m_cycleClock());
+            m_cycleTimer->start();
+            refreshCycleState();
+        }
     }
     UpdateLogIndicators();
+}
+
+// ---------------------------------------------------------------- holdover cycling
+
+bool TForm_Logging::readCyclePlan(HoldoverCyclePlan& plan)
+{
+    int64_t period = 0, holdover = 0, cycles = 0;
+    std::string why;
+    if (!ReadNumber(Edit_CyclePeriod->text().toStdString(), WholeField("Period (min)", 2, 100000), period, why) ||
+        !ReadNumber(Edit_CycleHoldover->text().toStdString(), WholeField("Holdover (min)", 1, 99999), holdover, why) ||
+        !ReadNumber(Edit_CycleCount->text().toStdString(), WholeField("Cycles", 0, 1000000), cycles, why)) {
+        showDataError(Q("Not started: " + why));
+        return false;
+    }
+    if (holdover >= period) {
+        showDataError("Not started: Holdover (min) must be shorter than Period (min)");
+        return false;
+    }
+    plan.periodMs = period * kMsPerMinute;
+    plan.holdoverMs = holdover * kMsPerMinute;
+    plan.cycles = uint32_t(cycles);
+    return true;
+}
+
+void TForm_Logging::sendCycleCommand(CycleAction action)
+{
+    if (action == CycleAction::None)
+        return;
+    const bool enter = action == CycleAction::EnterHoldover;
+    if (!m_link.mainPort().open || !m_link.mainPort().transport) {
+        showDataError(Q(Fmt("Holdover cycle %u: %s holdover not sent: no port is open", unsigned(m_cycler.cycle()),
+                            enter ? "enter" : "leave")));
+        return;
+    }
+    SendDiscCommand(m_link, enter ? DiscCommand::EnterHoldover : DiscCommand::LeaveHoldover);
+}
+
+void TForm_Logging::Timer_CycleTimer()
+{
+    sendCycleCommand(m_cycler.step(m_cycleClock()));
+    refreshCycleState();
+}
+
+void TForm_Logging::stopCycling()
+{
+    m_cycleTimer->stop();
+    sendCycleCommand(m_cycler.stop());
+    refreshCycleState();
+}
+
+void TForm_Logging::refreshCycleState()
+{
+    if (!Panel_CycleState)
+        return;
+    if (!m_cycler.running()) {
+        Panel_CycleState->setText("Off");
+        Panel_CycleState->setColor(QColor());
+        return;
+    }
+    const HoldoverCyclePlan& plan = m_cycler.plan();
+    std::string text = Fmt("Cycle %u", unsigned(m_cycler.cycle()));
+    if (plan.cycles > 0)
+        text += Fmt(" of %u", unsigned(plan.cycles));
+    const int64_t left = std::max<int64_t>(0, m_cycler.nextChangeMs() - m_cycleClock());
+    const uint32_t leftSeconds = uint32_t((left + 999) / 1000);
+    switch (m_cycler.phase()) {
+    case CyclePhase::Locked: text += ": locked, holdover in " + DurationText(leftSeconds); break;
+    case CyclePhase::Holdover: text += ": holdover, leaves it in " + DurationText(leftSeconds); break;
+    default: text = Fmt("Done: %u cycles; the log runs on", unsigned(m_cycler.cycle())); break;
+    }
+    Panel_CycleState->setText(Q(text));
+    Panel_CycleState->setColor(m_cycler.phase() == CyclePhase::Holdover ? Colors::Yellow : Colors::Lime);
 }
 
 void TForm_Logging::Button_ViewDataClick()
@@ -464,7 +630,13 @@ void TForm_Logging::WriteDataLogRecord()
     std::optional<std::string> reading;
     if (m_dataLog.columns().has(DataColumn::Counter) && counterReading)
         reading = counterReading();
-    m_dataLog.record(m_link.state(), reading ? &*reading : nullptr);
+    // The row's phase is the one of now: a change due is made first.
+    CycleCells cycle;
+    if (m_cycler.running()) {
+        sendCycleCommand(m_cycler.step(m_cycleClock()));
+        cycle = {m_cycler.cycle(), CyclePhaseName(m_cycler.phase())};
+    }
+    m_dataLog.record(m_link.state(), reading ? &*reading : nullptr, m_cycler.running() ? &cycle : nullptr);
     // During a replay the diagnostic timer shows the count once per block.
     if (!m_reader.running())
         Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));

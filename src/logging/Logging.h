@@ -9,13 +9,16 @@
 #include <string>
 
 #include "logging/DataLog.h"
+#include "logging/HoldoverCycle.h"
 #include "logging/LogReader.h"
 #include "logging/PacketLog.h"
 #include "platform/Prompter.h"
 #include "zelk/Subscription.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 class TPanel;
@@ -53,6 +56,13 @@ public:
     // One data-log record (the dispatcher's and the counter's pacing event).
     void WriteDataLogRecord();
 
+    // Holdover cycling of a data log started with "Holdover cycling" checked.
+    const HoldoverCycler& holdoverCycler() const { return m_cycler; }
+    // What the cycling timer runs once a second: sends the command due.
+    void Timer_CycleTimer();
+    // The clock of holdover cycling (ms, steady); tests set their own.
+    void setCycleClock(std::function<int64_t()> clock) { m_cycleClock = std::move(clock); }
+
     // Handlers.
     void Button_StartStopLogClick();
     void Button_StartStopReaderClick();
@@ -70,12 +80,20 @@ protected:
 private:
     std::vector<Subscription> m_subs;
     void buildUi(bool developerMode);
-    bool startDataLog(const std::string& path);
+    bool startDataLog(const std::string& path, bool cycling = false);
+    // Reads the cycling boxes; false with the refusal shown when one is refused.
+    bool readCyclePlan(HoldoverCyclePlan& plan);
     void stopDataLog();
     void stopReader();
     void refreshDataControls();
     void showZelkError(const QString& text);
     void showDataError(const QString& text);
+    // A message that is no error (writing resumed): the label's own colour.
+    static void ShowNote(QLabel* label, const QString& text);
+    bool startCycling();
+    void stopCycling();
+    void sendCycleCommand(CycleAction action);
+    void refreshCycleState();
     DataLogColumns chosenColumns() const;
 
     ZelkLink& m_link;
@@ -86,6 +104,9 @@ private:
     DataLogWriter m_dataLog;
     bool m_frequencyReference = false;
     bool m_dataLogStartedByReader = false;
+    HoldoverCycler m_cycler;
+    std::function<int64_t()> m_cycleClock;
+    QTimer* m_cycleTimer = nullptr;
 
     TPanel* Panel_ZelkLogFile = nullptr;
     TPanel* Panel_ZelkLogging = nullptr;
@@ -102,5 +123,11 @@ private:
     QPushButton* Button_ViewData = nullptr;
     QLabel* Label_DataLogError = nullptr;
     QCheckBox* CheckBox_LogOnCntr = nullptr;
+    QGroupBox* GroupBox_HoldoverCycling = nullptr;
+    QCheckBox* CheckBox_HoldoverCycling = nullptr;
+    QLineEdit* Edit_CyclePeriod = nullptr;
+    QLineEdit* Edit_CycleHoldover = nullptr;
+    QLineEdit* Edit_CycleCount = nullptr;
+    TPanel* Panel_CycleState = nullptr;
     std::array<QCheckBox*, kDataColumnCount> m_columnBoxes{};
 };

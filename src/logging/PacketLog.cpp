@@ -17,7 +17,7 @@ bool PacketLogWriter::start(const std::string& path, std::string* error)
     m_path = path;
     m_running = true;
     m_failing = false;
-    m_written = m_lost = 0;
+    m_written = m_lost = m_lostInRun = 0;
     return true;
 }
 
@@ -37,10 +37,16 @@ void PacketLogWriter::AppendRawBlock(const uint8_t* bytes, uint32_t count)
     }
     if (ok) {
         m_written += count;
-        m_failing = false;
+        if (m_failing) {
+            m_failing = false;
+            if (onRecovered)
+                onRecovered(m_lostInRun);
+        }
+        m_lostInRun = 0;
         return;
     }
     m_lost += count;
+    m_lostInRun += count;
     if (!m_failing) {
         m_failing = true;
         if (onError)

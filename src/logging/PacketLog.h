@@ -24,6 +24,8 @@ public:
 
     // Told once per run of failed writes, with the reason.
     std::function<void(const std::string& why)> onError;
+    // Told at the first block written after a run of failures, with the bytes lost in it.
+    std::function<void(uint64_t lost)> onRecovered;
 
     uint64_t bytesWritten() const { return m_written; }
     uint64_t bytesLost() const { return m_lost; }
@@ -35,4 +37,5 @@ private:
     bool m_failing = false;
     uint64_t m_written = 0;
     uint64_t m_lost = 0;
+    uint64_t m_lostInRun = 0;
 };

@@ -1,12 +1,12 @@
 #include "logging/PlotHistory.h"
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <string>
 
+#include "logging/ReceiverTime.h"
 
 float SampleValue(const PlotSample& s, PlotQuantity q)
 {
@@ -19,7 +19,32 @@ float SampleValue(const PlotSample& s, PlotQuantity q)
     return 0;
 }
 
-PlotHistory::PlotHistory(size_t capacity) : m_ring(capacity > 0 ? capacity : 1) {}
+PlotHistory::PlotHistory(size_t capacity, size_t markerCapacity)
+    : m_ring(capacity > 0 ? capacity : 1), m_markers(markerCapacity > 0 ? markerCapacity : 1)
+{
+}
+
+void PlotHistory::addMarker(PlotMarker marker)
+{
+    const size_t cap = m_markers.size();
+    if (m_markerSize < cap) {
+        m_markers[(m_markerHead + m_markerSize) % cap] = std::move(marker);
+        ++m_markerSize;
+    } else {
+        m_markers[m_markerHead] = std::move(marker);
+        m_markerHead = (m_markerHead + 1) % cap;
+    }
+}
+
+void PlotHistory::markersIn(int64_t t0, int64_t t1, std::vector<const PlotMarker*>& out) const
+{
+    out.clear();
+    for (size_t i = 0; i < m_markerSize; ++i) {
+        const PlotMarker& m = m_markers[(m_markerHead + i) % m_markers.size()];
+        if (m.timeMs >= t0 && m.timeMs <= t1)
+            out.push_back(&m);
+    }
+}
 
 void PlotHistory::push(const PlotSample& sample)
 {
@@ -37,12 +62,16 @@ void PlotHistory::shiftTimes(int64_t deltaMs)
 {
     for (size_t i = 0; i < m_size; ++i)
         m_ring[(m_head + i) % m_ring.size()].timeMs += deltaMs;
+    for (size_t i = 0; i < m_markerSize; ++i)
+        m_markers[(m_markerHead + i) % m_markers.size()].timeMs += deltaMs;
 }
 
 void PlotHistory::clear()
 {
     m_head = 0;
     m_size = 0;
+    m_markerHead = 0;
+    m_markerSize = 0;
 }
 
 bool PlotHistory::timeBounds(int64_t& earliest, int64_t& latest) const
@@ -141,18 +170,6 @@ void PlotHistory::decimate(int64_t t0, int64_t t1, int buckets, PlotTraces& out)
     }
 }
 
-void FormatUtcMs(int64_t ms, char* out, size_t size)
-{
-    using namespace std::chrono;
-    const sys_time<milliseconds> tp{milliseconds{ms}};
-    const auto day = floor<days>(tp);
-    const year_month_day ymd{day};
-    const hh_mm_ss<milliseconds> tod{tp - day};
-    std::snprintf(out, size, "%04d-%02u-%02u %02d:%02d:%02d.%03d", int(ymd.year()), unsigned(ymd.month()),
-                  unsigned(ymd.day()), int(tod.hours().count()), int(tod.minutes().count()),
-                  int(tod.seconds().count()), int(tod.subseconds().count()));
-}
-
 size_t PlotHistory::exportCsv(std::ostream& os, int64_t t0, int64_t t1) const
 {
     os << "Time (UTC),PPS Offset (ns),Frequency Offset (ppb),DAC Voltage (V),Temperature (deg C)\r\n";
@@ -179,19 +196,11 @@ size_t PlotHistory::exportCsv(std::ostream& os, int64_t t0, int64_t t1) const
     return rows;
 }
 
-namespace {
-constexpr int64_t kGpsEpochUnixSeconds = 315964800;   // 1980-01-06 00:00:00 UTC
-constexpr uint8_t kFlagTimeNotSet = 0x04;
-constexpr uint8_t kFlagNoUtcInfo = 0x08;
-} // namespace
-
 bool PrimaryTimingUtcMs(const PrimaryTiming& p, int64_t& ms)
 {
-    if (p.week == 0 || (p.timingFlags & kFlagTimeNotSet))
+    int64_t seconds = 0;
+    if (!ReceiverUtcSeconds(p, seconds))
         return false;
-    int64_t seconds = kGpsEpochUnixSeconds + int64_t(p.week) * 604800 + int64_t(p.timeOfWeek);
-    if (!(p.timingFlags & kFlagNoUtcInfo))
-        seconds -= p.utcOffset;
     ms = seconds * 1000;
     return true;
 }
@@ -207,6 +216,14 @@ int64_t PlotSampleClock::primaryTiming(const PrimaryTiming& primary, int64_t wal
     m_gpsMs = ms;
     m_wallAtGps = wallMs;
     return step;
+}
+
+int64_t PlotSampleClock::now(int64_t wallMs) const
+{
+    if (!m_have)
+        return wallMs;
+    const int64_t elapsed = wallMs - m_wallAtGps;
+    return m_gpsMs + (elapsed > 0 ? elapsed : 0);
 }
 
 int64_t PlotSampleClock::sampleTime(int64_t wallMs)

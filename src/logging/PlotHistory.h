@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "zelk/reports/ReceiverState.h"
+#include "zelk/reports/ReceiverState.h"
+#include "logging/ReceiverTime.h"
 
 // One second of receiver state. Times are milliseconds since
 // 1970-01-01 00:00:00 UTC, the x values of the plots.
@@ -18,6 +21,14 @@ struct PlotSample {
     float freq = 0;   // frequency (clock) offset, ppb
     float dac = 0;    // DAC voltage, V
     float temp = 0;   // temperature, deg C
+};
+
+// An event drawn across the plots at its time: what it is by colour class,
+// and its text for the view's hint.
+struct PlotMarker {
+    int64_t timeMs = 0;
+    uint8_t colorClass = 0;
+    std::string text;
 };
 
 enum class PlotQuantity : uint8_t { Pps, Freq, Dac, Temp };
@@ -43,15 +54,22 @@ struct PlotTraces {
 class PlotHistory {
 public:
     static constexpr size_t kDefaultCapacity = 86400;   // 24 h at one sample a second
+    static constexpr size_t kMarkerCapacity = 2000;
 
-    explicit PlotHistory(size_t capacity = kDefaultCapacity);
+    explicit PlotHistory(size_t capacity = kDefaultCapacity, size_t markerCapacity = kMarkerCapacity);
 
     // Adds a sample; when full, the oldest one is overwritten.
     void push(const PlotSample& sample);
+    // Adds a marker; when full, the oldest one goes.
+    void addMarker(PlotMarker marker);
+    // Forgets the samples and the markers.
     void clear();
-    // Moves every sample held by `deltaMs` (samples timed by the PC clock
-    // put on the receiver's time once it is known).
+    // Moves every sample and marker held by `deltaMs` (those timed by the PC
+    // clock put on the receiver's time once it is known).
     void shiftTimes(int64_t deltaMs);
+    size_t markerCount() const { return m_markerSize; }
+    // The markers with t0 <= time <= t1, oldest first.
+    void markersIn(int64_t t0, int64_t t1, std::vector<const PlotMarker*>& out) const;
 
     size_t size() const { return m_size; }
     size_t capacity() const { return m_ring.size(); }
@@ -84,15 +102,15 @@ private:
     std::vector<PlotSample> m_ring;
     size_t m_head = 0;   // index of the oldest sample
     size_t m_size = 0;
+    std::vector<PlotMarker> m_markers;
+    size_t m_markerHead = 0;
+    size_t m_markerSize = 0;
     mutable std::vector<Bucket> m_buckets;
 };
 
-// "2026-12-30 04:25:09.000" of a time in ms since 1970 UTC.
-void FormatUtcMs(int64_t ms, char* out, size_t size);
 
-// UTC time of an 8F-AB in ms since 1970, from GPS week and time of week less
-// the UTC offset (the offset only when the receiver has UTC information).
-// False while the receiver has no time (week 0 or the time-not-set flag).
+// UTC time of an 8F-AB in ms since 1970 (ReceiverUtcSeconds); false while
+// the report carries none.
 bool PrimaryTimingUtcMs(const PrimaryTiming& primary, int64_t& ms);
 
 // Times each 8F-AC sample: by the 8F-AB received since the previous sample;
@@ -106,6 +124,9 @@ public:
     // else 0.
     int64_t primaryTiming(const PrimaryTiming& primary, int64_t wallMs);
     int64_t sampleTime(int64_t wallMs);
+    // The time a sample taken now would get, without taking one (for the
+    // markers of events between samples).
+    int64_t now(int64_t wallMs) const;
     void reset() { *this = PlotSampleClock(); }
 
 private:

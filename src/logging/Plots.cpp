@@ -1,6 +1,7 @@
 #include "logging/Plots.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGraphicsLayout>
@@ -15,9 +16,10 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "platform/FilePaths.h"
+#include "logging/CsvExport.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
@@ -29,6 +31,69 @@ const char* const kSpanNames[TForm_Plots::kSpanCount] = {"10 min", "1 h", "6 h",
 constexpr int kDefaultSpan = 1;   // 1 h
 constexpr int kRedrawMs = 1000;
 constexpr int kFallbackColumns = 800;
+
+// Marker colours by what the event is.
+enum MarkerClass : uint8_t { MarkerMode, MarkerHoldover, MarkerAlarmSet, MarkerAlarmCleared, MarkerLink };
+QColor MarkerColor(uint8_t c)
+{
+    switch (c) {
+    case MarkerMode: return QColor(0x30, 0x60, 0xD0);
+    case MarkerHoldover: return QColor(0xE0, 0x80, 0x00);
+    case MarkerAlarmSet: return QColor(0xE0, 0x00, 0x00);
+    case MarkerAlarmCleared: return QColor(0x00, 0xA0, 0x30);
+    default: return QColor(0x70, 0x70, 0x70);
+    }
+}
+
+uint8_t MarkerClassOf(const ReceiverEvent& e)
+{
+    switch (e.kind) {
+    case EventKind::ReceiverMode:
+    case EventKind::DiscMode: return MarkerMode;
+    case EventKind::Holdover: return MarkerHoldover;
+    case EventKind::CriticalAlarm:
+    case EventKind::MinorAlarm: return e.raised ? MarkerAlarmSet : MarkerAlarmCleared;
+    default: return MarkerLink;
+    }
+}
+
+// A chart view that draws the event markers over the plot area, as dashed
+// vertical lines at their time.
+class MarkerChartView : public QChartView {
+public:
+    MarkerChartView(QChart* chart, QLineSeries* series, const std::vector<PlotMarkerLine>* lines, QWidget* parent)
+        : QChartView(chart, parent), m_series(series), m_lines(lines)
+    {
+    }
+
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override
+    {
+        QChartView::drawForeground(painter, rect);
+        if (m_lines->empty())
+            return;
+        QChart* c = chart();
+        const QRectF area = c->mapRectToScene(c->plotArea());
+        painter->save();
+        painter->setClipRect(area);
+        QPen pen;
+        pen.setCosmetic(true);
+        pen.setStyle(Qt::DashLine);
+        for (const PlotMarkerLine& l : *m_lines) {
+            const qreal x = c->mapToScene(c->mapToPosition(QPointF(l.x, 0), m_series)).x();
+            if (x < area.left() || x > area.right())
+                continue;
+            pen.setColor(l.color);
+            painter->setPen(pen);
+            painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        }
+        painter->restore();
+    }
+
+private:
+    QLineSeries* m_series;
+    const std::vector<PlotMarkerLine>* m_lines;
+};
 
 QString Caption(PlotQuantity q, bool frequencyReference)
 {
@@ -112,12 +177,18 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent)
     m_clear = new QPushButton("Clear", this);
     m_clear->setObjectName("Button_Clear");
     m_clear->setToolTip("Forget the plot history");
+    m_markers = new QCheckBox("Events", this);
+    m_markers->setObjectName("CheckBox_Markers");
+    m_markers->setChecked(true);
+    m_markers->setToolTip("Mark the receiver's events across the plots: modes blue, holdover orange, "
+                          "alarms set red and cleared green, port and resets grey (the Events window lists them)");
     top->addWidget(m_pause);
     top->addSpacing(12);
     top->addWidget(spanLabel);
     top->addWidget(m_span);
     top->addSpacing(12);
     top->addWidget(m_status, 1);
+    top->addWidget(m_markers);
     top->addWidget(m_export);
     top->addWidget(m_clear);
 
@@ -140,6 +211,7 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent)
     connect(m_span, &QComboBox::activated, this, [this](int i) { ComboBox_SpanChange(i); });
     connect(m_export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
     connect(m_clear, &QPushButton::clicked, this, [this] { Button_ClearClick(); });
+    connect(m_markers, &QCheckBox::toggled, this, [this] { applyTraces(); });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kRedrawMs);
@@ -193,7 +265,7 @@ void TForm_Plots::buildPlot(PlotQuantity q, const QString& objectName, const QCo
     p.series->attachAxis(p.timeAxis);
     p.series->attachAxis(p.valueAxis);
 
-    p.view = new QChartView(p.chart, this);
+    p.view = new MarkerChartView(p.chart, p.series, &m_markerLines, this);
     p.view->setObjectName(objectName);
     p.view->setRenderHint(QPainter::Antialiasing, false);
     p.view->setRubberBand(QChartView::HorizontalRubberBand);
@@ -237,6 +309,12 @@ void TForm_Plots::onStateEvent(StateEvent e)
     const bool freqRef = s.unitKind != 0;
     if (freqRef != m_frequencyReference)
         setUnitKindCaptions(freqRef);
+}
+
+void TForm_Plots::ShowEvent(const ReceiverEvent& e)
+{
+    m_history.addMarker({m_sampleClock.now(m_wallClock()), MarkerClassOf(e), e.text});
+    m_dirty = true;
 }
 
 void TForm_Plots::Timer_RedrawTimer()
@@ -336,8 +414,17 @@ void TForm_Plots::applyTraces()
         p.valueAxis->setLabelFormat(QString("%.%1f").arg(DecimalsForStep(step)));
     }
     m_updating = false;
+
+    m_markerLines.clear();
+    if (m_markers->isChecked()) {
+        m_history.markersIn(m_viewStart, shownEnd(), m_markerScratch);
+        for (const PlotMarker* m : m_markerScratch)
+            m_markerLines.push_back({double(m->timeMs - m_shiftMs), MarkerColor(m->colorClass)});
+    }
     updateStatus();
     alignPlotAreas();
+    for (Plot& p : m_plots)
+        p.view->viewport()->update();
 }
 
 // The four charts share one time axis: their plot areas are lined up by
@@ -423,27 +510,17 @@ void TForm_Plots::Button_ExportClick()
 {
     if (!m_paused && !m_zoomed)
         computeView(m_viewStart, m_viewEnd);
-    FileDialogRequest req;
-    req.title = "Export CSV";
-    req.fileName = QDateTime::fromMSecsSinceEpoch(m_viewEnd, Qt::UTC)
-                       .toString("'Plots_'yyyyMMdd_hhmmss'.csv'")
-                       .toStdString();
-    req.defaultExtension = "csv";
-    req.filter = "CSV Files (*.csv);;All Files (*)";
-    req.save = true;
-    const std::string path = m_prompter.chooseFile(req);
-    if (path.empty())
+    const CsvExportResult r = ExportCsvFile(
+        m_prompter, "Export CSV",
+        QDateTime::fromMSecsSinceEpoch(m_viewEnd, Qt::UTC).toString("'Plots_'yyyyMMdd_hhmmss'.csv'").toStdString(),
+        [this](std::ostream& os) { return m_history.exportCsv(os, m_viewStart, shownEnd()); });
+    if (r.path.empty())
         return;
-    std::ofstream out(LogPath(path), std::ios::binary | std::ios::trunc);
-    size_t rows = 0;
-    if (out)
-        rows = m_history.exportCsv(out, m_viewStart, shownEnd());
-    out.close();
-    if (!out) {
-        m_prompter.inform("Export CSV", "Could not write " + path);
+    if (!r.written) {
+        m_prompter.inform("Export CSV", "Could not write " + r.path);
         return;
     }
-    m_status->setText(QString::fromStdString(Fmt("%zu rows written to %s", rows, path.c_str())));
+    m_status->setText(QString::fromStdString(Fmt("%zu rows written to %s", r.rows, r.path.c_str())));
 }
 
 void TForm_Plots::Button_ClearClick()

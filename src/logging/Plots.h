@@ -1,17 +1,20 @@
 // The "Plots" window: PPS offset, frequency offset, DAC voltage and
 // temperature against time, from the receiver state of every 8F-AC.
 #pragma once
+#include <QColor>
 #include <QWidget>
 #include <vector>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "logging/PlotHistory.h"
 #include "zelk/Subscription.h"
 
 class QChart;
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QDateTimeAxis;
 class QLabel;
@@ -22,6 +25,13 @@ class QValueAxis;
 class Prompter;
 class ZelkLink;
 enum class StateEvent : uint8_t;
+struct ReceiverEvent;
+
+// A marker as drawn: its x on the time axes and its colour.
+struct PlotMarkerLine {
+    double x = 0;
+    QColor color;
+};
 
 class TForm_Plots : public QWidget {
     Q_OBJECT
@@ -53,6 +63,12 @@ public:
     QLineSeries* series(PlotQuantity q) const { return m_plots[size_t(q)].series; }
     QDateTimeAxis* timeAxis(PlotQuantity q) const { return m_plots[size_t(q)].timeAxis; }
     QValueAxis* valueAxis(PlotQuantity q) const { return m_plots[size_t(q)].valueAxis; }
+
+    // An event of the receiver or the link: a marker across the plots at the
+    // time a sample taken now would get.
+    void ShowEvent(const ReceiverEvent& e);
+    // The markers of the last redraw, as drawn.
+    const std::vector<PlotMarkerLine>& markerLines() const { return m_markerLines; }
 
     // Time source for samples that no 8F-AB times (tests set their own).
     void setWallClock(std::function<int64_t()> clock) { m_wallClock = std::move(clock); }
@@ -100,7 +116,10 @@ private:
     QComboBox* m_span = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_clear = nullptr;
+    QCheckBox* m_markers = nullptr;
     QLabel* m_status = nullptr;
+    std::vector<PlotMarkerLine> m_markerLines;
+    std::vector<const PlotMarker*> m_markerScratch;
     QTimer* m_timer = nullptr;
 
     bool m_paused = false;

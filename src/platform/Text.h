@@ -22,3 +22,31 @@ uint32_t ScanHex(const std::string& text);           // "%lx"
 // Whether "%d" finds a number at all that fits in 32 bits (for fields that
 // must reject text; a longer number is refused, not wrapped).
 bool ScanIntStrict(const std::string& text, int32_t& value);
+
+// A number typed into a box for a field that goes to the receiver. Unlike
+// the scanf-style parses above, the whole text is the number (blanks around
+// it allowed, '.' as the decimal point whatever the desktop's locale), so
+// that "", "abc", "12abc" or "1,5" is never sent as 0, 12 or 1, and a value
+// that does not fit its field is refused rather than wrapped or rounded
+// into another one.
+struct NumberField {
+    enum class Kind : uint8_t {
+        Real,     // a finite number from min to max
+        Single,   // a finite number that stays finite in single precision
+        Whole,    // an integer from min to max, in `base` (10, or 16 with an optional 0x)
+    };
+    std::string label;   // the box's caption, which the refusal names
+    Kind kind = Kind::Real;
+    double min = 0, max = 0;   // Real and Whole; whole bounds within +-2^53
+    int base = 10;
+};
+NumberField RealField(std::string label, double min, double max);
+NumberField DoubleField(std::string label);   // any finite double
+NumberField SingleField(std::string label);
+NumberField WholeField(std::string label, double min, double max, int base = 10);
+
+// Reads `text` for the field: true with the value, or false with the reason
+// in `why`, naming the box ("Survey Length is empty", "DOP Mask is not a
+// number", "Datum Index must be from -32768 to 65535").
+bool ReadNumber(const std::string& text, const NumberField& field, double& value, std::string& why);
+bool ReadNumber(const std::string& text, const NumberField& field, int64_t& value, std::string& why);

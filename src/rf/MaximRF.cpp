@@ -86,7 +86,7 @@ TForm_MaximRF::TForm_MaximRF(ZelkLink& link, QWidget* parent)
 
     m_autoSend = MakeCheck("CheckBox_AutoSend", "Auto Send", true);
     m_autoRead = MakeCheck("CheckBox_AutoRead", "Auto Read", true);
-    m_status = MakeStatusLine(this);
+    m_status = makeStatusLine();
     finishWithClose({m_pages, m_status}, {m_autoSend, m_autoRead});
     m_windowColor = m_groups[0].value->palette().color(QPalette::Base);
 

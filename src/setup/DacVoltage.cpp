@@ -53,10 +53,9 @@ TForm_DacVoltage::TForm_DacVoltage(ZelkLink& link, bool developerMode, QWidget* 
     auto* top = new QHBoxLayout;
     top->addWidget(group);
     top->addLayout(buttons);
-    m_status = MakeStatusLine(this);
     auto* all = new QVBoxLayout;
     all->addLayout(top);
-    all->addWidget(m_status);
+    all->addWidget(makeStatusLine());
     finish(all);
 
     connect(set, &QPushButton::clicked, this, &TForm_DacVoltage::Button_SetVoltageClick);
@@ -76,16 +75,40 @@ void TForm_DacVoltage::RadioButtonClick()
 
 void TForm_DacVoltage::Button_SetVoltageClick()
 {
-    const std::string text = m_dac->text().toStdString();
-    m_status->clear();
-    if (!m_volts->isChecked())
-        SendDacValue(m_link, m_hex->isChecked() ? ScanHex(text) : ScanULong(text));
-    else if (!SendDacVoltage(m_link, ScanFloat(text)))
-        m_status->setText("Not sent: the voltage is not a finite number");
+    // A voltage goes out as a single, a raw value as an unsigned 32-bit
+    // number: -1 or 100000000 (hex) would wrap into another setting.
+    const QString caption = m_label->text();
+    if (m_volts->isChecked()) {
+        double volts = 0;
+        if (!readBox(m_dac, SingleField(caption.toStdString()), volts) || !canSend(m_link))
+            return;
+        SendDacVoltage(m_link, float(volts));
+        setStatus(QString::fromStdString(Fmt("DAC voltage %g V sent", double(float(volts)))));
+        return;
+    }
+    int64_t value = 0;
+    if (!readBox(m_dac, WholeField(caption.toStdString(), 0, 4294967295.0, m_hex->isChecked() ? 16 : 10), value) ||
+        !canSend(m_link))
+        return;
+    SendDacValue(m_link, uint32_t(value));
+    setStatus(QString::fromStdString(Fmt("DAC value 0x%08X (%u) sent", unsigned(value), unsigned(value))));
 }
 
-void TForm_DacVoltage::Button_DisableDiscClick() { SendDiscCommand(m_link, DiscCommand::Disable); }
-void TForm_DacVoltage::Button_EnableDiscClick() { SendDiscCommand(m_link, DiscCommand::Enable); }
+void TForm_DacVoltage::Button_DisableDiscClick()
+{
+    if (!canSend(m_link))
+        return;
+    SendDiscCommand(m_link, DiscCommand::Disable);
+    setStatus("Disable disciplining sent");
+}
+
+void TForm_DacVoltage::Button_EnableDiscClick()
+{
+    if (!canSend(m_link))
+        return;
+    SendDiscCommand(m_link, DiscCommand::Enable);
+    setStatus("Enable disciplining sent");
+}
 
 void TForm_DacVoltage::FormShow()
 {

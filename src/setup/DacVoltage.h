@@ -31,6 +31,5 @@ private:
     ZelkLink& m_link;
     QLineEdit* m_dac;
     QLabel* m_label;
-    QLabel* m_status;
     QRadioButton *m_volts, *m_hex, *m_dec;
 };

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -84,8 +82,7 @@ TForm_Disc::TForm_Disc(ZelkLink& link, bool developerMode, QWidget* parent)
     grid->addWidget(tune.group, 0, 1);
     grid->addWidget(rec.group, 1, 0);
     grid->addWidget(dac.group, 1, 1);
-    m_status = MakeStatusLine(this);
-    finishWithClose({grid, m_status});
+    finishWithClose({grid, makeStatusLine()});
 
     connect(setDyn, &QPushButton::clicked, this, &TForm_Disc::Button_DynamicsClick);
     connect(setTune, &QPushButton::clicked, this, &TForm_Disc::Button_TuningClick);
@@ -137,33 +134,31 @@ void TForm_Disc::showParams(const DiscParams& d)
 
 bool TForm_Disc::read(uint8_t format, std::initializer_list<QLineEdit*> boxes, DiscParams& d)
 {
+    // Each value goes out as a single: the first box that is empty, no
+    // number or too large for one is named and nothing goes out.
     d.format = format;
     int i = 0;
     for (QLineEdit* e : boxes) {
-        d.values[i] = ScanFloat(e->text().toStdString());
-        // "inf", "nan" or a number beyond single precision is no parameter
-        // the receiver can use: the box is named and nothing goes out.
-        if (!std::isfinite(d.values[i])) {
-            m_status->setText("Not sent: " + e->property("caption").toString() + " is not a finite number");
+        double v = 0;
+        if (!readBox(e, SingleField(e->property("caption").toString().toStdString()), v))
             return false;
-        }
-        ++i;
+        d.values[i++] = float(v);
     }
     return true;
 }
 
-void TForm_Disc::send(uint8_t format, std::initializer_list<QLineEdit*> boxes)
+void TForm_Disc::send(uint8_t format, std::initializer_list<QLineEdit*> boxes, const char* what)
 {
     DiscParams d;
-    if (!read(format, boxes, d))
+    if (!read(format, boxes, d) || !canSend(m_link))
         return;
-    m_status->clear();
     SendDiscParams(m_link, d);
+    setStatus(QString(what) + " sent");
 }
 
-void TForm_Disc::Button_DynamicsClick() { send(kDiscLoopDynamics, {m_timeConst, m_damping}); }
-void TForm_Disc::Button_TuningClick() { send(kDiscTuning, {m_gain, m_minVolt, m_maxVolt}); }
-void TForm_Disc::Button_RecoveryClick() { send(kDiscRecovery, {m_jamThresh, m_maxFreq}); }
+void TForm_Disc::Button_DynamicsClick() { send(kDiscLoopDynamics, {m_timeConst, m_damping}, "Loop dynamics"); }
+void TForm_Disc::Button_TuningClick() { send(kDiscTuning, {m_gain, m_minVolt, m_maxVolt}, "Oscillator tuning"); }
+void TForm_Disc::Button_RecoveryClick() { send(kDiscRecovery, {m_jamThresh, m_maxFreq}, "Recovery parameters"); }
 
 void TForm_Disc::Button_VoltageClick()
 {
@@ -174,8 +169,10 @@ void TForm_Disc::Button_VoltageClick()
         return;
     if (m_developer && !read(kDiscDacLimits, {m_dacMin, m_dacMax}, limits))
         return;
-    m_status->clear();
+    if (!canSend(m_link))
+        return;
     SendDiscParams(m_link, init);
     if (m_developer)
         SendDiscParams(m_link, limits);
+    setStatus(m_developer ? "Initial DAC voltage and DAC limits sent" : "Initial DAC voltage sent");
 }

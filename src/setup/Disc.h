@@ -27,9 +27,9 @@ protected:
 
 private:
     // Reads the boxes of a format; false, with the box named in the status
-    // line, when one is not a finite number.
+    // line, when one is refused.
     bool read(uint8_t format, std::initializer_list<QLineEdit*> boxes, DiscParams& d);
-    void send(uint8_t format, std::initializer_list<QLineEdit*> boxes);
+    void send(uint8_t format, std::initializer_list<QLineEdit*> boxes, const char* what);
 
     ZelkLink& m_link;
     bool m_developer;
@@ -38,5 +38,4 @@ private:
     QLineEdit *m_jamThresh, *m_maxFreq;
     QLineEdit *m_dacInit, *m_dacMin, *m_dacMax;
     QLabel *m_dacMinLabel, *m_dacMaxLabel;
-    QLabel* m_status;
 };

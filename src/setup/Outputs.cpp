@@ -12,8 +12,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
 
@@ -71,8 +69,7 @@ TForm_Outputs::TForm_Outputs(ZelkLink& link, bool developerMode, QWidget* parent
     groups->addWidget(qual);
     groups->addWidget(timing);
 
-    m_status = MakeStatusLine(this);
-    finishWithClose({groups, m_status});
+    finishWithClose({groups, makeStatusLine()});
 
     connect(setPps, &QPushButton::clicked, this, &TForm_Outputs::Button_PPSClick);
     connect(setQual, &QPushButton::clicked, this, &TForm_Outputs::Button_SetQualClick);
@@ -104,48 +101,34 @@ void TForm_Outputs::showTiming(uint8_t flags)
     ((flags & kTimingUtcPps) ? m_ppsUtc : m_ppsGps)->setChecked(true);
 }
 
-bool TForm_Outputs::portOpen()
-{
-    // The transmit path drops packets for a closed port without a word, so
-    // the status line must not claim a send that did not happen.
-    if (m_link.mainPort().open)
-        return true;
-    m_status->setText("Not sent: no port is open");
-    return false;
-}
-
 void TForm_Outputs::Button_PPSClick()
 {
+    // The offset goes out through single precision.
     PpsOutputConfig cfg;
-    cfg.offset = ScanDouble(m_offset->text().toStdString());
-    // The offset goes out through single precision: "inf", "nan" or a value
-    // beyond its range would reach the receiver as no usable offset at all.
-    if (!std::isfinite(float(cfg.offset))) {
-        m_status->setText("Not sent: PPS Offset (sec) is too large or not a number");
+    if (!readBox(m_offset, SingleField("PPS Offset (sec)"), cfg.offset))
         return;
-    }
     cfg.fallingEdge = !m_rising->isChecked();
     cfg.enabled = m_enable->isChecked();
-    if (!portOpen())
+    if (!canSend(m_link))
         return;
     SendPpsOutput(m_link, cfg);
-    m_status->setText("PPS output sent");
+    setStatus("PPS output sent");
 }
 
 void TForm_Outputs::Button_SetQualClick()
 {
     const uint8_t code = m_qualAlways->isChecked() ? kQualAlways : m_qual1->isChecked() ? kQualOneSat : kQualThreeSats;
-    if (!portOpen())
+    if (!canSend(m_link))
         return;
     SendPpsQualifier(m_link, QualifierByte(code, m_evenSecond->isChecked()));
-    m_status->setText("PPS qualifier sent");
+    setStatus("PPS qualifier sent");
 }
 
 void TForm_Outputs::Button_TimingClick()
 {
-    if (!portOpen())
+    if (!canSend(m_link))
         return;
     SendUtcGpsTiming(m_link, uint8_t((m_timeUtc->isChecked() ? kTimingUtcDate : 0) |
                                      (m_ppsUtc->isChecked() ? kTimingUtcPps : 0)));
-    m_status->setText("UTC/GPS timing sent");
+    setStatus("UTC/GPS timing sent");
 }

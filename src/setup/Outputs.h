@@ -5,7 +5,6 @@
 #include "zelk/reports/TimingOutputPackets.h"
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QRadioButton;
 class ZelkLink;
@@ -31,7 +30,4 @@ private:
     QRadioButton *m_qualAlways, *m_qual1, *m_qual3;
     QCheckBox* m_evenSecond;
     QRadioButton *m_timeGps, *m_timeUtc, *m_ppsGps, *m_ppsUtc;
-    QLabel* m_status;
-    // False, and the status line says why, when the port is closed.
-    bool portOpen();
 };

@@ -42,9 +42,7 @@ TForm_Packets::TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent
     QPushButton* setDatum = MakeButton("Button_Datum", "Set Datum");
     datumRow->addWidget(new QLabel("Datum Index"));
     datumRow->addWidget(m_datum);
-    m_datumStatus = new QLabel;
-    m_datumStatus->setObjectName("Label_DatumStatus");
-    datumRow->addWidget(m_datumStatus, 1);
+    datumRow->addStretch(1);
     datumRow->addWidget(setDatum);
 
     // Options, one sub-group per byte
@@ -73,7 +71,7 @@ TForm_Packets::TForm_Packets(ZelkLink& link, bool developerMode, QWidget* parent
     groups->addWidget(masks, 0, 0);
     groups->addWidget(options, 0, 1);
     groups->addWidget(datum, 1, 0, 1, 2);
-    finishWithClose({groups});
+    finishWithClose({groups, makeStatusLine()});
 
     connect(setMasks, &QPushButton::clicked, this, &TForm_Packets::Button_MasksClick);
     connect(setOptions, &QPushButton::clicked, this, &TForm_Packets::Button_OptionsClick);
@@ -112,7 +110,10 @@ void TForm_Packets::Button_MasksClick()
         uint16_t& word = b.bit->word == 0 ? m.mask0 : m.mask1;
         word = uint16_t(word | (1u << b.bit->bit));
     }
+    if (!canSend(m_link))
+        return;
     SendPacketMasks(m_link, m);
+    setStatus("Packet masks sent");
 }
 
 void TForm_Packets::Button_OptionsClick()
@@ -121,13 +122,20 @@ void TForm_Packets::Button_OptionsClick()
     for (const Box& b : m_optionBoxes)
         if (b.check->isChecked())
             o[size_t(b.bit->word)] = uint8_t(o[size_t(b.bit->word)] | (1u << b.bit->bit));
+    if (!canSend(m_link))
+        return;
     SendIoOptions(m_link, o);
+    setStatus("I/O options sent");
 }
 
 void TForm_Packets::Button_DatumClick()
 {
-    // An index that does not fit in 16 bits would reach the receiver as
-    // some other datum: it is not sent, and the window says so.
-    const bool sent = SendDatum(m_link, ScanDatumIndex(m_datum->text().toStdString()));
-    m_datumStatus->setText(sent ? QString() : QString("Not sent: the index does not fit in 16 bits"));
+    // The index has 16 bits (a negative one is sent as its two's complement,
+    // as "%d" into 16 bits gives it); anything outside would be cut to some
+    // other datum.
+    int64_t index = 0;
+    if (!readBox(m_datum, WholeField("Datum Index", kDatumMin, kDatumMax), index) || !canSend(m_link))
+        return;
+    SendDatum(m_link, index);
+    setStatus(QString::fromStdString(Fmt("Datum %lld sent", static_cast<long long>(index))));
 }

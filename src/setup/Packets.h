@@ -7,7 +7,6 @@
 #include "setup/SetupDialog.h"
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class ZelkLink;
 
@@ -34,5 +33,4 @@ private:
     std::vector<Box> m_maskBoxes;
     std::vector<Box> m_optionBoxes;
     QLineEdit* m_datum;
-    QLabel* m_datumStatus;
 };

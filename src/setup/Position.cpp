@@ -50,8 +50,7 @@ TForm_Position::TForm_Position(ZelkLink& link, bool developerMode, QWidget* pare
     QPushButton* del = MakeButton("Button_DelPos", "Delete  Pos");
     SetHint(save, "Packet 8E-A6");
     SetHint(del, "Packet 8E-A6");
-    m_status = MakeStatusLine(this);
-    finishWithClose({group, m_status}, {save, del});
+    finishWithClose({group, makeStatusLine()}, {save, del});
 
     connect(set, &QPushButton::clicked, this, &TForm_Position::Button_PositionClick);
     connect(save, &QPushButton::clicked, this, &TForm_Position::Button_SavePosClick);
@@ -61,29 +60,39 @@ TForm_Position::TForm_Position(ZelkLink& link, bool developerMode, QWidget* pare
 
 void TForm_Position::Button_PositionClick()
 {
+    // An empty box is no place: 0 N 0 E 0 m would stop the receiver's
+    // survey at the wrong position. A latitude beyond 90 degrees or a
+    // longitude beyond 180 is no place either; in the 13-byte form each
+    // value must stay finite in single precision.
     AccuratePosition pos;
-    pos.latitude = Radians(ScanDouble(m_lat->text().toStdString()));
-    pos.longitude = Radians(ScanDouble(m_lon->text().toStdString()));
-    pos.altitude = ScanDouble(m_alt->text().toStdString());
     pos.doublePrecision = m_double->isChecked();
-    // "inf", "nan" or, in single precision, a value beyond its range is no
-    // place at all: the box is named and nothing goes out.
-    const struct {
-        double value;
-        const char* label;
-    } boxes[] = {{pos.latitude, "Latitude"}, {pos.longitude, "Longitude"}, {pos.altitude, "Altitude"}};
-    for (const auto& b : boxes) {
-        if (!PositionValueFinite(b.value, pos.doublePrecision)) {
-            m_status->setText(QString::fromStdString(Fmt("Not sent: %s is not a finite number", b.label)));
-            return;
-        }
-    }
-    m_status->clear();
+    double lat = 0, lon = 0, alt = 0;
+    if (!readBox(m_lat, RealField("Latitude", -90, 90), lat) || !readBox(m_lon, RealField("Longitude", -180, 180), lon) ||
+        !readBox(m_alt, pos.doublePrecision ? DoubleField("Altitude") : SingleField("Altitude"), alt) ||
+        !canSend(m_link))
+        return;
+    pos.latitude = Radians(lat);
+    pos.longitude = Radians(lon);
+    pos.altitude = alt;
     SendAccuratePosition(m_link, m_link.mainPort(), pos);
+    setStatus("Accurate position sent");
 }
 
-void TForm_Position::Button_SavePosClick() { SendPositionCommand(m_link, kPosSave); }
-void TForm_Position::Button_DelPosClick() { SendPositionCommand(m_link, kPosDelete); }
+void TForm_Position::Button_SavePosClick()
+{
+    if (!canSend(m_link))
+        return;
+    SendPositionCommand(m_link, kPosSave);
+    setStatus("Save position sent");
+}
+
+void TForm_Position::Button_DelPosClick()
+{
+    if (!canSend(m_link))
+        return;
+    SendPositionCommand(m_link, kPosDelete);
+    setStatus("Delete position sent");
+}
 
 void TForm_Position::FormActivate() { m_lat->setFocus(); }
 

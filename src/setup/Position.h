@@ -5,7 +5,6 @@
 #include "zelk/reports/SurveyPositionPackets.h"
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class ZelkLink;
 
@@ -27,5 +26,4 @@ private:
     ZelkLink& m_link;
     QLineEdit *m_lat, *m_lon, *m_alt;
     QCheckBox* m_double;
-    QLabel* m_status;
 };

@@ -93,8 +93,7 @@ TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* pare
     setSv->setFixedWidth(buttonWidth);
 
     // Two lines: the refusals of a list name their fields.
-    m_status = MakeStatusLine(this, 2);
-    finishWithClose({group, svGroup, m_status});
+    finishWithClose({group, svGroup, makeStatusLine(2)});
 
     connect(setRcvr, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetRcvrClick);
     connect(setSv, &QPushButton::clicked, this, &TForm_RcvrConf::Button_SetSVClick);
@@ -119,8 +118,8 @@ void TForm_RcvrConf::showConfig(const ReceiverConfig& cfg)
     m_sMask->setText(Q(Fmt("%0.1f", double(cfg.signalMask))));
     m_pMask->setText(Q(Fmt("%0.0f", double(cfg.dopMask))));
     m_pSwitch->setText(Q(Fmt("%0.0f", double(cfg.dopSwitch))));
-    m_status->setText(unknown.empty() ? QString("Configuration received")
-                                      : Q("Configuration received; code not in the list: " + unknown));
+    setStatus(unknown.empty() ? QString("Configuration received")
+                              : Q("Configuration received; code not in the list: " + unknown));
 }
 
 void TForm_RcvrConf::Button_SetRcvrClick()
@@ -130,59 +129,43 @@ void TForm_RcvrConf::Button_SetRcvrClick()
         lists[i] = {m_lists[i]->currentIndex(), m_received[i]};
     uint8_t codes[3];
     std::string status;
-    const bool ok = ResolveConfigCodes(lists, codes, status);
-    if (!ok) {
-        m_status->setText(Q(status));
+    if (!ResolveConfigCodes(lists, codes, status)) {
+        setStatus(Q(status));
         return;
     }
-    // "inf", "nan" or a number beyond single precision would reach the
-    // receiver as a mask it cannot use: such a box stops the send.
+    // Each mask goes out as a single: a box that is empty, no number or too
+    // large for single precision stops the whole packet.
     struct Box {
         QLineEdit* edit;
         const char* label;
-        float value;
+        double value;
     } boxes[] = {{m_eMask, "Elevation Mask (degrees)", 0},
                  {m_sMask, "Signal Level Mask (AMU)", 0},
                  {m_pMask, "DOP Mask", 0},
                  {m_pSwitch, "DOP Switch", 0}};
-    for (Box& b : boxes) {
-        b.value = ScanFloat(S(b.edit));
-        if (!std::isfinite(b.value)) {
-            m_status->setText(Q(Fmt("Not sent: %s is too large or not a number", b.label)));
+    for (Box& b : boxes)
+        if (!readBox(b.edit, SingleField(b.label), b.value))
             return;
-        }
-    }
-    // The transmit path drops packets for a closed port without a word, so
-    // the status line must not claim a send that did not happen.
-    if (!m_link.mainPort().open) {
-        m_status->setText("Not sent: no port is open");
+    if (!canSend(m_link))
         return;
-    }
-    m_status->setText(Q(status));
     ReceiverConfig cfg;
     cfg.receiverMode = codes[0];
     cfg.dynamicsCode = codes[1];
     cfg.foliageMode = codes[2];
-    cfg.elevationMask = float(double(boxes[0].value) * kDegToRad);
-    cfg.signalMask = boxes[1].value;
-    cfg.dopMask = boxes[2].value;
-    cfg.dopSwitch = boxes[3].value;
+    cfg.elevationMask = float(double(float(boxes[0].value)) * kDegToRad);
+    cfg.signalMask = float(boxes[1].value);
+    cfg.dopMask = float(boxes[2].value);
+    cfg.dopSwitch = float(boxes[3].value);
     SendReceiverConfig(m_link, cfg);
+    setStatus(Q(status));
 }
 
 void TForm_RcvrConf::Button_SetSVClick()
 {
-    // A number outside 0...32 is no satellite: nothing goes out, and the
-    // status line says so rather than leaving the user guessing.
-    int prn = -1;
-    if (!ParseSingleSatellite(S(m_setSv), prn)) {
-        m_status->setText("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
+    // A number outside 0...32 is no satellite: nothing goes out.
+    int64_t prn = 0;
+    if (!readBox(m_setSv, WholeField("Single Sat SV", 0, 32), prn) || !canSend(m_link))
         return;
-    }
-    if (!m_link.mainPort().open) {
-        m_status->setText("Not sent: no port is open");
-        return;
-    }
-    SendSingleSatellite(m_link, prn);
-    m_status->setText(Q(Fmt("Single Sat SV %d sent", prn)));
+    SendSingleSatellite(m_link, int(prn));
+    setStatus(Q(Fmt("Single Sat SV %d sent", int(prn))));
 }

@@ -5,7 +5,6 @@
 #include "setup/SetupDialog.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class ZelkLink;
 
@@ -29,6 +28,5 @@ private:
     QLineEdit* m_pMask;
     QLineEdit* m_pSwitch;
     QLineEdit* m_setSv;
-    QLabel* m_status;
     int m_received[3] = {-1, -1, -1};   // codes of the last report
 };

@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "zelk/ZelkLink.h"
+
 SetupDialog::SetupDialog(const QString& objectName, const QString& caption, QWidget* parent) : QDialog(parent)
 {
     setObjectName(objectName);
@@ -56,6 +58,59 @@ void SetupDialog::showEvent(QShowEvent* e)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+// A sunken line of `lines` lines (wrapped when more than one) that takes the
+// width it is given, so that its text never resizes the window.
+QLabel* SetupDialog::makeStatusLine(int lines)
+{
+    if (m_status)
+        return m_status;
+    auto* l = new QLabel;
+    l->setObjectName("Label_Status");
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setWordWrap(lines > 1);
+    l->setAlignment(Qt::AlignLeft | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    l->setFixedHeight(lines * fontMetrics().lineSpacing() + 8);
+    m_status = l;
+    return l;
+}
+
+void SetupDialog::setStatus(const QString& text)
+{
+    if (m_status)
+        m_status->setText(text);
+}
+
+void SetupDialog::refuse(const QString& why) { setStatus("Not sent: " + why); }
+
+bool SetupDialog::refused(const std::string& why)
+{
+    refuse(QString::fromStdString(why));
+    return false;
+}
+
+bool SetupDialog::readBox(const QLineEdit* box, const NumberField& field, double& value)
+{
+    std::string why;
+    return ReadNumber(box->text().toStdString(), field, value, why) || refused(why);
+}
+
+bool SetupDialog::readBox(const QLineEdit* box, const NumberField& field, int64_t& value)
+{
+    std::string why;
+    return ReadNumber(box->text().toStdString(), field, value, why) || refused(why);
+}
+
+bool SetupDialog::canSend(ZelkLink& link)
+{
+    // A port lent to a replay takes what is sent and drops it.
+    if (link.mainPort().open && link.mainPort().transport && !link.session().mainLent())
+        return true;
+    refuse("no port is open");
+    return false;
 }
 
 namespace setupui {
@@ -107,19 +162,6 @@ QPushButton* MakeCloseButton(QDialog* dialog)
     QPushButton* b = MakeButton("Button_Close", "Close");
     QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::close);
     return b;
-}
-
-QLabel* MakeStatusLine(const QWidget* fontSource, int lines)
-{
-    auto* l = new QLabel;
-    l->setObjectName("Label_Status");
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setWordWrap(lines > 1);
-    l->setAlignment(Qt::AlignLeft | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    l->setFixedHeight(lines * fontSource->fontMetrics().lineSpacing() + 8);
-    return l;
 }
 
 QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons)

@@ -1,6 +1,7 @@
 // What the receiver setup windows share: a modeless dialog of fixed size,
-// centred on the screen when first shown, and small builders for its
-// labelled controls.
+// centred on the screen when first shown, its one status line (what was
+// sent, what was refused and why, or that no port is open), and small
+// builders for its labelled controls.
 #pragma once
 #include <vector>
 
@@ -8,7 +9,10 @@
 #include "zelk/Subscription.h"
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 #include <initializer_list>
+
+#include "platform/Text.h"
 
 class QCheckBox;
 class QObject;
@@ -19,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class ZelkLink;
 
 class SetupDialog : public QDialog {
     Q_OBJECT
@@ -35,9 +40,28 @@ protected:
 
     // The window's subscriptions to the reports it shows; they end with it.
     std::vector<Subscription> m_routes;
+    // The window's status line (Label_Status), made once; `lines` > 1 wraps.
+    QLabel* makeStatusLine(int lines = 1);
+    QLabel* statusLine() const { return m_status; }
+    // Every action ends with one text here, so none stays from an earlier one.
+    void setStatus(const QString& text);
+    // "Not sent: <why>".
+    void refuse(const QString& why);
+    // Reads a box for its field: false, with the box named in the status
+    // line, when its text is empty, no number or outside the field.
+    bool readBox(const QLineEdit* box, const NumberField& field, double& value);
+    bool readBox(const QLineEdit* box, const NumberField& field, int64_t& value);
+    // True when a port is open to send on. The transmit path drops packets
+    // for a closed port (or a replay's deviceless one) without a word, so
+    // the status line says so instead of claiming a send.
+    bool canSend(ZelkLink& link);
 
 private:
+    // Shows the refusal; always false.
+    bool refused(const std::string& why);
+
     bool m_placed = false;
+    QLabel* m_status = nullptr;
 };
 
 namespace setupui {
@@ -49,10 +73,6 @@ QCheckBox* MakeCheck(const QString& objectName, const QString& caption, bool che
 QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QString& hint = QString());
 // The common Close button (Button_Close) wired to close the dialog.
 QPushButton* MakeCloseButton(QDialog* dialog);
-// A sunken status line (Label_Status) of `lines` lines (wrapped when more
-// than one) that takes the width it is given, so that its text never
-// resizes the window.
-QLabel* MakeStatusLine(const QWidget* fontSource, int lines = 1);
 // A group box holding two or three exclusive radio buttons in a column.
 QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons);
 } // namespace setupui

@@ -34,7 +34,7 @@ TForm_Survey::TForm_Survey(ZelkLink& link, bool developerMode, QWidget* parent)
     QPushButton* set = MakeButton("Button1", "Set Survey");
     grid->addWidget(set, 1, 4, Qt::AlignRight);
 
-    finishWithClose({group});
+    finishWithClose({group, makeStatusLine()});
 
     connect(set, &QPushButton::clicked, this, &TForm_Survey::Button1Click);
     (void)developerMode;
@@ -50,9 +50,15 @@ void TForm_Survey::showSurvey(const SurveyParams& s)
 
 void TForm_Survey::Button1Click()
 {
+    // The length is an unsigned 32-bit count: 4294967296 or -1 would wrap
+    // into another length, so they are refused.
+    int64_t length = 0;
+    if (!readBox(m_length, WholeField("Survey Length", 0, 4294967295.0), length) || !canSend(m_link))
+        return;
     SurveyParams s;
     s.enabled = m_enable->isChecked();
     s.savePosition = m_save->isChecked();
-    s.length = ScanULong(m_length->text().toStdString());
+    s.length = uint32_t(length);
     SendSurveyParams(m_link, s);
+    setStatus("Self-survey parameters sent");
 }

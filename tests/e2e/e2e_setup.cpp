@@ -171,7 +171,7 @@ TEST_P(SetupE2E, ReceiverConfiguration)
     EXPECT_TRUE(waitFor([&] { return sim().singleSatPrn == 12; }));
     Type(w, "Edit_SetSV", "33");
     Click(w, "Button_SetSV");
-    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: Single Sat SV must be from 0 to 32");
     screenshot(w, "rcvrconf-refused");
 }
 
@@ -203,7 +203,7 @@ TEST_P(SetupE2E, TimingOutputs)
     // An offset beyond single precision never reaches the receiver.
     Type(w, "Edit_Offset", "1e39");
     Click(w, "Button_PPS");
-    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: PPS Offset (sec) is too large or not a number");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: PPS Offset (sec) is too large for single precision");
     screenshot(w, "outputs-refused");
 
     // Back to the window's own defaults, then ask again.
@@ -241,8 +241,14 @@ TEST_P(SetupE2E, SelfSurvey)
 
     Check(w, "RadioButton_Disable");
     Check(w, "RadioButton_NoSave");
+    // A length that would wrap to 0 in 32 bits never reaches the receiver.
+    Type(w, "Edit_Survey", "4294967296");
+    Click(w, "Button1");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: Survey Length must be from 0 to 4294967295");
+    screenshot(w, "survey-refused");
     Type(w, "Edit_Survey", "3600");
     Click(w, "Button1");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Self-survey parameters sent");
 
     Check(w, "RadioButton_Enable");
     Check(w, "RadioButton_Save");
@@ -264,6 +270,12 @@ TEST_P(SetupE2E, AccuratePosition)
     QWidget* w = m_windows->position();
     m_windows->showPosition();
     ASSERT_TRUE(waitForSupplemental(1));
+    // An empty window tells the receiver nothing (not 0 N 0 E 0 m).
+    Click(w, "Button_Position");
+    EXPECT_EQ(Find<QLabel>(w, "Label_Status")->text(), "Not sent: Latitude is empty");
+    screenshot(w, "position-refused");
+    ASSERT_TRUE(waitForSupplemental(2));
+    EXPECT_FALSE(simStatus().positionKnown);
     Type(w, "Edit_LatDec", "45.5");
     Type(w, "Edit_LonDec", "-90.25");
     Type(w, "Edit_Alt", "120");

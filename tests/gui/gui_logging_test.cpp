@@ -2,6 +2,7 @@
 // of the port and the reconnection afterwards, the data log's controls.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include "ui/Widgets.h"
 #include "logging/Logging.h"
 #include "support/FakeTransport.h"
+#include "support/Hold.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
@@ -128,6 +130,19 @@ private slots:
         QVERIFY(error->text().contains("Cannot write the ZELK log file"));
         QCOMPARE(r.text("Panel_ZelkLogging"), QString("Logging ZELK"));
         QCOMPARE(r.prompter.informs, 0); // no box per block
+
+        // Writing works again: the error gives way to what was lost, and the
+        // next action ends that too.
+        QVERIFY(QDir(tmp.path()).rmdir("live.zlk"));
+        const uint64_t lost = 3 * Second(0).size();
+        r.port.feed(Second(3));
+        r.link.Tick();
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), QString("Writing the ZELK log resumed; %1 bytes received meanwhile were not logged.")
+                                    .arg(lost));
+        QVERIFY(!error->styleSheet().contains("C00000"));
+        r.click("Button_StartStopLog");
+        QVERIFY(!error->isVisible());
     }
 
     void readerReplaysInPlaceOfThePortAndReconnects()
@@ -361,6 +376,112 @@ private slots:
         const std::string text(b.begin(), b.end());
         QVERIFY(text.find(",Counter\r\n") != std::string::npos);
         QVERIFY(text.find(",+1.25E-09\r\n") != std::string::npos);
+    }
+
+    void holdoverCyclingEntersAndLeavesOnTimeAndStoppingLeavesHoldover()
+    {
+        QTemporaryDir tmp;
+        // Before the rig: its window leaves holdover when it goes, and tells these.
+        int64_t now = 0;
+        std::vector<Bytes> sent;
+        Rig r;
+        r.form->setCycleClock([&] { return now; });
+        Hold(r.link.events.rawPacket.connect([&](PortChannel&, int id, int len, const uint8_t* p, int dir) {
+            if (dir == 0 && id == 0x8E && len >= 2 && p[0] == 0xA3)
+                sent.push_back(Bytes(p, p + len));
+        }));
+        auto* error = r.get<QLabel>("Label_DataLogError");
+        auto type = [&](const char* name, const char* text) { r.get<QLineEdit>(name)->setText(text); };
+        r.get<QCheckBox>("CheckBox_HoldoverCycling")->setChecked(true);
+
+        // Boxes that are no plan are refused before a file is asked for.
+        const int asked = r.prompter.fileRequests;
+        type("Edit_CyclePeriod", "abc");
+        r.click("Button_StartStopData");
+        QCOMPARE(error->text(), QString("Not started: Period (min) is not a number"));
+        type("Edit_CyclePeriod", "3");
+        type("Edit_CycleHoldover", "3");
+        r.click("Button_StartStopData");
+        QCOMPARE(error->text(), QString("Not started: Holdover (min) must be shorter than Period (min)"));
+        QCOMPARE(r.prompter.fileRequests, asked);
+        QVERIFY(!r.form->dataLogRunning());
+
+        // Two cycles of 3 minutes, the last minute of each in holdover.
+        type("Edit_CycleHoldover", "1");
+        type("Edit_CycleCount", "2");
+        const QString csv = tmp.filePath("cycle.csv");
+        r.prompter.fileAnswer = csv.toStdString();
+        r.click("Button_StartStopData");
+        QVERIFY(r.form->dataLogRunning());
+        QVERIFY(!error->isVisible());
+        QVERIFY(!r.get<QLineEdit>("Edit_CyclePeriod")->isEnabled());
+        QCOMPARE(r.text("Panel_CycleState"), QString("Cycle 1 of 2: locked, holdover in 2 min 00 s"));
+        struct Step {
+            int64_t seconds;
+            std::vector<Bytes> sent;
+            const char* state;
+        };
+        const std::vector<Step> steps = {
+            {119, {}, "Cycle 1 of 2: locked, holdover in 1 s"},
+            {120, {{0xA3, 2}}, "Cycle 1 of 2: holdover, leaves it in 1 min 00 s"},
+            {150, {}, "Cycle 1 of 2: holdover, leaves it in 30 s"},
+            {180, {{0xA3, 3}}, "Cycle 2 of 2: locked, holdover in 2 min 00 s"},
+            {300, {{0xA3, 2}}, "Cycle 2 of 2: holdover, leaves it in 1 min 00 s"},
+            {360, {{0xA3, 3}}, "Done: 2 cycles; the log runs on"},
+            {900, {}, "Done: 2 cycles; the log runs on"},
+        };
+        uint32_t tow = 100;
+        for (const Step& st : steps) {
+            now = st.seconds * 1000;
+            r.form->Timer_CycleTimer();
+            QCOMPARE(sent, st.sent);
+            sent.clear();
+            QCOMPARE(r.text("Panel_CycleState"), QString(st.state));
+            r.port.feed(Second(tow++));
+            r.link.Tick();
+        }
+        // Stopping sends "leave holdover" whatever the phase.
+        r.click("Button_StartStopData");
+        QCOMPARE(sent, (std::vector<Bytes>{{0xA3, 3}}));
+        QCOMPARE(r.text("Panel_CycleState"), QString("Off"));
+
+        // Every row says its cycle and phase.
+        const Bytes b = ReadAll(csv);
+        QStringList lines = QString::fromLatin1(reinterpret_cast<const char*>(b.data()), int(b.size()))
+                                .split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + int(steps.size()));
+        QVERIFY(lines[0].endsWith(",Counter,Cycle,Cycle Phase") || lines[0].endsWith(",Cycle,Cycle Phase"));
+        const QStringList phases = {",1,Locked", ",1,Holdover", ",1,Holdover", ",2,Locked",
+                                    ",2,Holdover", ",2,Done", ",2,Done"};
+        for (int i = 0; i < phases.size(); ++i)
+            QVERIFY2(lines[i + 1].endsWith(phases[i]), qPrintable(lines[i + 1]));
+
+        // No port when holdover is due: said, and the schedule goes on.
+        sent.clear();
+        type("Edit_CycleCount", "0");
+        now = 0;
+        r.prompter.fileAnswer = tmp.filePath("noport.csv").toStdString();
+        r.click("Button_StartStopData");
+        r.link.CloseMain();
+        now = 120 * 1000;
+        r.form->Timer_CycleTimer();
+        QCOMPARE(error->text(), QString("Holdover cycle 1: enter holdover not sent: no port is open"));
+        QCOMPARE(r.text("Panel_CycleState"), QString("Cycle 1: holdover, leaves it in 1 min 00 s"));
+        r.link.OpenMain(3, "COM3", PortSettings{});
+        r.click("Button_StartStopData");
+        QCOMPARE(sent, (std::vector<Bytes>{{0xA3, 3}}));
+        QVERIFY(!error->isVisible());
+
+        // A program that ends while cycling runs leaves holdover too.
+        sent.clear();
+        now = 0;
+        r.prompter.fileAnswer = tmp.filePath("exit.csv").toStdString();
+        r.click("Button_StartStopData");
+        now = 150 * 1000;
+        r.form->Timer_CycleTimer();
+        QCOMPARE(sent, (std::vector<Bytes>{{0xA3, 2}}));
+        r.form.reset();
+        QCOMPARE(sent, (std::vector<Bytes>{{0xA3, 2}, {0xA3, 3}}));
     }
 };
 

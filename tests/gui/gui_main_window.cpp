@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -24,6 +25,9 @@
 #include "app/QuorlanApp.h"
 #include "ui/Widgets.h"
 #include "display/StatusPanel.h"
+#include "logging/Events.h"
+#include "logging/Plots.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
 #include "support/FakeTransport.h"
@@ -127,6 +131,8 @@ private slots:
     void pulledDeviceLeavesProgramRunning();
     void lostDeviceReconnectsWhenItIsBack();
     void logStatusIndicatorsAndClick();
+    void hintBoxShowsTheConditionAtAGlance();
+    void eventsWindowListsChangesNewestFirst();
 };
 
 void MainWindowTest::firstStartWithoutIniFile()
@@ -794,6 +800,118 @@ void MainWindowTest::logStatusIndicatorsAndClick()
     r.link().Tick();
     r.link().Tick();
     QCOMPARE(r.find<TShape>("Shape_TxLED")->brushColor(), Colors::Gray);
+}
+
+namespace {
+std::vector<uint8_t> Condition(uint8_t discMode, uint16_t critical, uint16_t minor, uint32_t holdover = 0)
+{
+    std::vector<uint8_t> p = Supplemental(1);
+    p[3] = discMode;
+    PutU32(holdover, &p[5]);
+    PutU16(critical, &p[9]);
+    PutU16(minor, &p[11]);
+    return p;
+}
+} // namespace
+
+void MainWindowTest::hintBoxShowsTheConditionAtAGlance()
+{
+    Rig r;
+    r.start({"/p1"});
+    r.main().show();
+    auto* box = r.find<TPanel>("Panel_Stuff");
+    QCOMPARE(box->text(), QString());
+
+    struct Case {
+        std::vector<uint8_t> report;
+        const char* text;
+        QColor color;
+    };
+    const std::vector<Case> cases = {
+        {Condition(0, 0, 0), "Locked: disciplining, 0 satellites", Colors::Lime},
+        {Condition(3, 0, 0x0002, 4000), "Manual holdover for 1 h 06 min 40 s", Colors::Yellow},
+        {Condition(3, 0x0010, 0x0002, 4001), "Critical alarm: Osc Control Voltage", Colors::Red},
+        {Condition(4, 0, 0x0004), "Antenna shorted", Colors::Yellow},
+    };
+    for (const Case& c : cases) {
+        Deliver(r, c.report);
+        QTRY_COMPARE(box->text(), QString(c.text));
+        QCOMPARE(box->color(), c.color);
+    }
+    // A hint takes the box while it shows, and gives it back when it goes.
+    QStatusTipEvent tip("Packet 25");
+    QCoreApplication::sendEvent(&r.main(), &tip);
+    QCOMPARE(box->text(), QString("Packet 25"));
+    QVERIFY(!box->color().isValid());
+    Deliver(r, Condition(0, 0, 0));
+    QTest::qWait(20);
+    QCOMPARE(box->text(), QString("Packet 25"));
+    QStatusTipEvent gone{QString()};
+    QCoreApplication::sendEvent(&r.main(), &gone);
+    QCOMPARE(box->text(), QString("Locked: disciplining, 0 satellites"));
+
+    // Many reports between two passes of the event loop: the box shows the last.
+    Deliver(r, Condition(4, 0, 0x0004));
+    Deliver(r, Condition(3, 0, 0, 61));
+    QTRY_COMPARE(box->text(), QString("Manual holdover for 1 min 01 s"));
+
+    // A silent receiver has no condition to tell.
+    for (int tick = 0; tick < 60; ++tick)
+        r.link().Tick();
+    QTRY_COMPARE(box->text(), QString());
+    QVERIFY(!box->color().isValid());
+}
+
+void MainWindowTest::eventsWindowListsChangesNewestFirst()
+{
+    Rig r;
+    r.ports = {"/dev/ttyUSB0"};
+    r.start({"--port", "/dev/ttyUSB0"});
+    for (QMenuBar* bar : {r.main().timingMenuBar(), r.main().freqMenuBar()}) {
+        QAction* a = r.item(bar, bar == r.main().timingMenuBar() ? "MenuItem_Events" : "MenuItem_EventsFO");
+        QVERIFY(a && a->isEnabled());
+        QCOMPARE(a->text(), QString("&Events..."));
+    }
+    Deliver(r, Condition(0, 0, 0x0040));
+    Deliver(r, Condition(3, 0, 0x0000, 1));
+    r.main().runMenuHandler("MenuItem_WarmResetClick");
+    r.device.pull("device removed");
+
+    r.main().runMenuHandler("MenuItem_EventsClick");
+    TForm_Events& form = r.app->eventsForm();
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.windowTitle(), QString("Events"));
+    auto* table = form.findChild<QTableWidget*>("Table_Events");
+    QVERIFY(table);
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << table->item(row, 3)->text();
+    QCOMPARE(texts, (QStringList{"Port /dev/ttyUSB0 lost: device removed", "Warm reset sent",
+                                 "Minor alarm cleared: Stored Position", "Holdover began",
+                                 "Disciplining mode (0) Normal -> (3) Manual Holdover",
+                                 "Minor alarm set: Stored Position", "Disciplining mode (0) Normal",
+                                 "Receiver mode (0) Automatic (2D/3D)", "Port /dev/ttyUSB0 opened"}));
+    QCOMPARE(table->item(0, 2)->text(), QString("Port"));
+
+    // While shown, new events reach the table within a refresh; the plots mark them too.
+    // (The port opened at start came before the plots window.)
+    QCOMPARE(r.app->plotsForm().history().markerCount(), size_t(table->rowCount() - 1));
+    r.main().OpenMainDevice("/dev/ttyUSB0", r.main().mainSettings());
+    QTRY_COMPARE(table->item(0, 3)->text(), QString("Port /dev/ttyUSB0 opened"));
+    QCOMPARE(r.app->plotsForm().history().markerCount(), size_t(table->rowCount() - 1));
+
+    // Export writes every event held, oldest first; Clear empties the list.
+    QTemporaryDir out;
+    r.prompter.fileAnswer = out.filePath("events.csv").toStdString();
+    form.findChild<QPushButton*>("Button_Export")->click();
+    QFile f(out.filePath("events.csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + table->rowCount());
+    QVERIFY(lines[1].endsWith(",Port,Port /dev/ttyUSB0 opened"));
+    form.findChild<QPushButton*>("Button_Clear")->click();
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(r.app->events().size(), size_t(0));
 }
 
 QTEST_MAIN(MainWindowTest)

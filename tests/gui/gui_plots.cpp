@@ -1,5 +1,6 @@
 // The "Plots" window fed through a real link: 8F-AB/8F-AC framed onto a fake
 // device, drained by the main tick, drawn as decimated series.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "logging/Plots.h"
+#include "logging/ReceiverEvents.h"
 #include "platform/Prompter.h"
 #include "support/FakeTransport.h"
 #include "zelk/Codec.h"
@@ -296,6 +298,37 @@ private slots:
         feedSeconds(1);
         form->redraw();
         QCOMPARE(form->series(PlotQuantity::Pps)->count(), 1);
+    }
+
+    void eventsAreMarkedAtTheReceiversTime()
+    {
+        // An event 400 ms after the last 8F-AB was drained: the marker sits at
+        // the receiver's time carried on by the PC clock.
+        feedSeconds(60);
+        wall += 400;
+        ReceiverEvent alarm;
+        alarm.kind = EventKind::MinorAlarm;
+        alarm.raised = true;
+        alarm.text = "Minor alarm set: Antenna Open";
+        form->ShowEvent(alarm);
+        ReceiverEvent port;
+        port.kind = EventKind::Port;
+        port.text = "Port COM1 lost: device removed";
+        form->ShowEvent(port);
+        form->redraw();
+        const std::vector<PlotMarkerLine>& lines = form->markerLines();
+        QCOMPARE(lines.size(), size_t(2));
+        QCOMPARE(int64_t(lines[0].x) + form->displayShiftMs(), kT0 + 59 * 1000 + 400);
+        QCOMPARE(lines[0].color, QColor(0xE0, 0x00, 0x00));   // alarm set: red
+        QCOMPARE(lines[1].color, QColor(0x70, 0x70, 0x70));   // the link: grey
+        // Markers can be hidden; they go with Clear.
+        form->findChild<QCheckBox*>("CheckBox_Markers")->setChecked(false);
+        QVERIFY(form->markerLines().empty());
+        form->findChild<QCheckBox*>("CheckBox_Markers")->setChecked(true);
+        QCOMPARE(form->markerLines().size(), size_t(2));
+        QTest::mouseClick(button("Button_Clear"), Qt::LeftButton);
+        QCOMPARE(form->history().markerCount(), size_t(0));
+        QVERIFY(form->markerLines().empty());
     }
 
     void windowOutlivedByTheLink()

@@ -1,5 +1,7 @@
 // The receiver setup windows driven through their controls: reports that
 // arrive through the dispatcher set the controls, clicks send exact packets.
+#include <QTemporaryDir>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ReplayTransport.h"
 #include "setup/DacVoltage.h"
 #include "setup/Disc.h"
 #include "setup/Outputs.h"
@@ -66,6 +69,8 @@ private slots:
     void discDacLimitsInDeveloperMode();
     void controlVoltage();
     void menuActionsRequestThenShow();
+    void everyNumericBoxRefusesWhatIsNoValueOfItsField();
+    void everyButtonSaysWhatHappenedInTheOneStatusLine();
 };
 
 void GuiSetup::receiverConfigReports()
@@ -125,8 +130,8 @@ void GuiSetup::receiverConfigSetWithAndWithoutSelection()
     Find<QComboBox>(&form, "ComboBox_FMode")->setCurrentIndex(0);
     Type(&form, "Edit_EMask", "10");
     Type(&form, "Edit_SMask", "4.5");
-    Type(&form, "Edit_PMask", "abc");   // does not parse: 0
-    Type(&form, "Edit_PSwitch", "6x");
+    Type(&form, "Edit_PMask", " 0");
+    Type(&form, "Edit_PSwitch", "6 ");
     Click(&form, "Button_SetRcvr");
     const float tenDeg = float(double(10.0f) * 0.017453292519943334);
     QCOMPARE(bench.sent(), std::vector<Bytes>{ConfigReport(7, 3, tenDeg, 4.5f, 0.0f, 6.0f, 0)});
@@ -138,17 +143,18 @@ void GuiSetup::receiverConfigSetWithAndWithoutSelection()
     QCOMPARE(bench.sent(), std::vector<Bytes>{ConfigReport(2, 1, 0.0f, 2.0f, 8.0f, 6.0f, 1)});
     QCOMPARE(status->text(), QString("Configuration sent; kept received code for Receiver Mode 2"));
 
-    // A box that reads as no finite number stops the whole packet, named in the status line.
+    // A box that is no single-precision value stops the whole packet, named in the status line.
     struct Refusal {
         const char* edit;
         const char* text;
         const char* status;
     };
     const std::vector<Refusal> refusals = {
-        {"Edit_EMask", "inf", "Not sent: Elevation Mask (degrees) is too large or not a number"},
-        {"Edit_SMask", "1e39", "Not sent: Signal Level Mask (AMU) is too large or not a number"},
-        {"Edit_PMask", "nan", "Not sent: DOP Mask is too large or not a number"},
-        {"Edit_PSwitch", "-INF", "Not sent: DOP Switch is too large or not a number"},
+        {"Edit_EMask", "inf", "Not sent: Elevation Mask (degrees) is not a finite number"},
+        {"Edit_SMask", "1e39", "Not sent: Signal Level Mask (AMU) is too large for single precision"},
+        {"Edit_PMask", "abc", "Not sent: DOP Mask is not a number"},
+        {"Edit_PSwitch", "6x", "Not sent: DOP Switch is not a number"},
+        {"Edit_PSwitch", "", "Not sent: DOP Switch is empty"},
     };
     for (const Refusal& r : refusals) {
         const QString before = Text(&form, r.edit);
@@ -167,19 +173,24 @@ void GuiSetup::receiverConfigSetWithAndWithoutSelection()
 
 void GuiSetup::receiverConfigSingleSatellite()
 {
-    const QString refused("Single Sat SV not sent: enter a PRN from 1 to 32, or 0");
+    const QString outside("Not sent: Single Sat SV must be from 0 to 32");
     struct Case {
         const char* text;
         std::vector<Bytes> expected;
         QString status;
     };
     const std::vector<Case> cases = {
-        {"0", {{0x34, 0x00}}, "Single Sat SV 0 sent"}, {"32", {{0x34, 0x20}}, "Single Sat SV 32 sent"},
-        {"7", {{0x34, 0x07}}, "Single Sat SV 7 sent"}, {"33", {}, refused},
-        {"-1", {}, refused},                           {"abc", {}, refused},
-        {"", {}, refused},                             {"12abc", {{0x34, 0x0C}}, "Single Sat SV 12 sent"},
+        {"0", {{0x34, 0x00}}, "Single Sat SV 0 sent"},
+        {"32", {{0x34, 0x20}}, "Single Sat SV 32 sent"},
+        {" 7", {{0x34, 0x07}}, "Single Sat SV 7 sent"},
+        {"33", {}, outside},
+        {"-1", {}, outside},
+        {"abc", {}, "Not sent: Single Sat SV is not a number"},
+        {"", {}, "Not sent: Single Sat SV is empty"},
+        {"12abc", {}, "Not sent: Single Sat SV is not a number"},
         // Too large for an int: refused, not wrapped to 0 or 12.
-        {"4294967296", {}, refused},                   {"4294967308", {}, refused},
+        {"4294967296", {}, outside},
+        {"4294967308", {}, outside},
     };
     SentPackets bench;
     TForm_RcvrConf form(*bench.link, false);
@@ -241,8 +252,8 @@ void GuiSetup::timingOutputClicks()
     form.show();
     const Bytes tail{0x43, 0x96, 0x00, 0x00};
 
-    Type(&form, "Edit_Offset", "");
-    Click(&form, "Button_PPS");   // defaults: enabled, rising; empty box = 0.0
+    Type(&form, "Edit_Offset", "0");
+    Click(&form, "Button_PPS");   // defaults: enabled, rising
     QCOMPARE(bench.sent(), std::vector<Bytes>{Cat({{0x8E, 0x4A, 1, 2, 0}, Double(0.0), tail})});
 
     Find<QRadioButton>(&form, "RadioButton_PPSFalling")->setChecked(true);
@@ -282,21 +293,23 @@ void GuiSetup::timingOutputStatus()
         std::vector<Bytes> expected;
         const char* status;
     };
-    const QString noNumber("Not sent: PPS Offset (sec) is too large or not a number");
     const std::vector<Case> cases = {
-        {"2.5e-3xyz", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(double(2.5e-3f)), tail})}, "PPS output sent"},
-        {"abc", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(0.0), tail})}, "PPS output sent"},
-        {"inf", {}, nullptr},
-        {"-nan", {}, nullptr},
+        {"2.5e-3", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(double(2.5e-3f)), tail})}, "PPS output sent"},
+        // Not sent as 0, nor as the number before the tail.
+        {"abc", {}, "Not sent: PPS Offset (sec) is not a number"},
+        {"2.5e-3xyz", {}, "Not sent: PPS Offset (sec) is not a number"},
+        {"", {}, "Not sent: PPS Offset (sec) is empty"},
+        {"inf", {}, "Not sent: PPS Offset (sec) is not a finite number"},
+        {"-nan", {}, "Not sent: PPS Offset (sec) is not a finite number"},
         // Finite as a double, but beyond single precision.
-        {"1e39", {}, nullptr},
+        {"1e39", {}, "Not sent: PPS Offset (sec) is too large for single precision"},
         {"-3.4e38", {Cat({{0x8E, 0x4A, 1, 2, 0}, Double(double(-3.4e38f)), tail})}, "PPS output sent"},
     };
     for (const Case& c : cases) {
         Type(&form, "Edit_Offset", c.offset);
         Click(&form, "Button_PPS");
         QCOMPARE(bench.sent(), c.expected);
-        QCOMPARE(status->text(), c.status ? QString(c.status) : noNumber);
+        QCOMPARE(status->text(), QString(c.status));
     }
 
     Click(&form, "Button_SetQual");
@@ -332,8 +345,15 @@ void GuiSetup::surveyAndPosition()
     QVERIFY(Checked(&survey, "RadioButton_Enable"));
 
     Click(&survey, "Button1");
-    Type(&survey, "Edit_Survey", "lots");
+    QCOMPARE(Find<QLabel>(&survey, "Label_Status")->text(), QString("Self-survey parameters sent"));
     Find<QRadioButton>(&survey, "RadioButton_Save")->setChecked(true);
+    // A length that is no number, or one that would wrap in 32 bits, is not sent as 0.
+    for (const char* refused : {"lots", "4294967296", "-1", ""}) {
+        Type(&survey, "Edit_Survey", refused);
+        Click(&survey, "Button1");
+        QVERIFY2(Find<QLabel>(&survey, "Label_Status")->text().startsWith("Not sent: Survey Length "), refused);
+    }
+    Type(&survey, "Edit_Survey", "0");
     Click(&survey, "Button1");
     QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA9, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
                                                {0x8E, 0xA9, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}}));
@@ -367,19 +387,28 @@ void GuiSetup::surveyAndPosition()
     QCOMPARE(sent[2], (Bytes{0x8E, 0xA6, 1}));
     QCOMPARE(sent[3], (Bytes{0x8E, 0xA6, 2}));
 
-    // A box that is no finite number in the form chosen stops the send and is named.
+    // A box that is empty, no number, no place or no finite number in the
+    // form chosen stops the send and is named: an empty window never tells
+    // the receiver it stands at 0 N 0 E 0 m.
     QLabel* status = Find<QLabel>(&position, "Label_Status");
+    QCOMPARE(status->text(), QString("Delete position sent"));
     struct Refusal {
         const char* edit;
         const char* text;
         bool doublePrecision;
-        const char* status;   // nullptr: sent
+        const char* status;
     };
     const std::vector<Refusal> refusals = {
+        {"Edit_LatDec", "", true, "Not sent: Latitude is empty"},
+        {"Edit_LonDec", "", true, "Not sent: Longitude is empty"},
+        {"Edit_Alt", "", false, "Not sent: Altitude is empty"},
         {"Edit_LatDec", "inf", true, "Not sent: Latitude is not a finite number"},
+        {"Edit_LatDec", "91", true, "Not sent: Latitude must be from -90 to 90"},
         {"Edit_LonDec", "-nan", true, "Not sent: Longitude is not a finite number"},
-        {"Edit_Alt", "1e39", false, "Not sent: Altitude is not a finite number"},
-        {"Edit_Alt", "1e39", true, nullptr},
+        {"Edit_LonDec", "-180.5", true, "Not sent: Longitude must be from -180 to 180"},
+        {"Edit_Alt", "100 m", true, "Not sent: Altitude is not a number"},
+        {"Edit_Alt", "1e39", false, "Not sent: Altitude is too large for single precision"},
+        {"Edit_Alt", "1e39", true, "Accurate position sent"},
     };
     for (const Refusal& r : refusals) {
         Type(&position, "Edit_LatDec", "45");
@@ -388,8 +417,8 @@ void GuiSetup::surveyAndPosition()
         Type(&position, r.edit, r.text);
         Find<QCheckBox>(&position, "CheckBox_DblPrec")->setChecked(r.doublePrecision);
         Click(&position, "Button_Position");
-        QCOMPARE(status->text(), r.status ? QString(r.status) : QString());
-        QCOMPARE(bench.sent().size(), size_t(r.status ? 0 : 1));
+        QCOMPARE(status->text(), QString(r.status));
+        QCOMPARE(bench.sent().size(), size_t(QString(r.status).startsWith("Not sent") ? 0 : 1));
     }
 }
 
@@ -423,14 +452,16 @@ void GuiSetup::packetMasksOptionsDatum()
     bench.receive({0x8F, 0x15, 0xFF, 0xFF, 0, 0, 0, 0});
     QCOMPARE(Text(&form, "Edit_Datum"), QString("65535"));
     Click(&form, "Button_Datum");
+    QLabel* status = Find<QLabel>(&form, "Label_Status");
+    QCOMPARE(status->text(), QString("Datum 65535 sent"));
     for (const char* tooLarge : {"70000", "4294967308"}) {
         Type(&form, "Edit_Datum", tooLarge);
         Click(&form, "Button_Datum");
-        QCOMPARE(Find<QLabel>(&form, "Label_DatumStatus")->text(), QString("Not sent: the index does not fit in 16 bits"));
+        QCOMPARE(status->text(), QString("Not sent: Datum Index must be from -32768 to 65535"));
     }
     Type(&form, "Edit_Datum", "12");
     Click(&form, "Button_Datum");
-    QCOMPARE(Find<QLabel>(&form, "Label_DatumStatus")->text(), QString());
+    QCOMPARE(status->text(), QString("Datum 12 sent"));
     QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0x15, 0xFF, 0xFF}, {0x8E, 0x15, 0x00, 0x0C}}));
 }
 
@@ -478,7 +509,12 @@ void GuiSetup::discReportsAndButtons()
             QCOMPARE(Text(&form, name), QString(text));
     }
 
-    Type(&form, "Edit_Damping", "?");   // does not parse: 0
+    // A box still showing "?" (no report for it yet) is not sent as 0.
+    Type(&form, "Edit_Damping", "?");
+    Click(&form, "Button_Dynamics");
+    QVERIFY(bench.sent().empty());
+    QCOMPARE(Find<QLabel>(&form, "Label_Status")->text(), QString("Not sent: Damping is not a number"));
+    Type(&form, "Edit_Damping", "0");
     Click(&form, "Button_Dynamics");
     Click(&form, "Button_Tuning");
     Click(&form, "Button_Recovery");
@@ -510,8 +546,9 @@ void GuiSetup::discRefusesValuesThatAreNoNumber()
         const std::vector<Case> cases = {
             {"Edit_Damping", "inf", "Button_Dynamics", "Not sent: Damping is not a finite number"},
             {"Edit_Gain", "nan", "Button_Tuning", "Not sent: Ko (Hz/V) is not a finite number"},
-            {"Edit_MaxFreq", "1e39", "Button_Recovery", "Not sent: Max Freq Offset (ppb) is not a finite number"},
+            {"Edit_MaxFreq", "1e39", "Button_Recovery", "Not sent: Max Freq Offset (ppb) is too large for single precision"},
             {"Edit_DACInit", "-INF", "Button_Voltage", "Not sent: DAC Voltage (V) is not a finite number"},
+            {"Edit_TimeConst", "", "Button_Dynamics", "Not sent: Time Constant (sec) is empty"},
         };
         for (const Case& c : cases) {
             Type(&form, c.edit, c.text);
@@ -524,7 +561,8 @@ void GuiSetup::discRefusesValuesThatAreNoNumber()
         // outside it the limits are not read.
         Type(&form, "Edit_DACMax", "inf");
         Click(&form, "Button_Voltage");
-        QCOMPARE(status->text(), developer ? QString("Not sent: DAC Max (V) is not a finite number") : QString());
+        QCOMPARE(status->text(), developer ? QString("Not sent: DAC Max (V) is not a finite number")
+                                           : QString("Initial DAC voltage sent"));
         QCOMPARE(bench.sent().size(), size_t(developer ? 0 : 1));
     }
 }
@@ -571,9 +609,9 @@ void GuiSetup::controlVoltage()
     const std::vector<Case> cases = {
         {"RadioButton_Volts", "Voltage (Volts)", "1.5", {0x8E, 0xA0, 0, 0x3F, 0xC0, 0, 0}},
         {"RadioButton_Hex", "DAC Value (Hex)", "FFFFF", {0x8E, 0xA0, 1, 0x00, 0x0F, 0xFF, 0xFF}},
-        {"RadioButton_Hex", "DAC Value (Hex)", "zz", {0x8E, 0xA0, 1, 0, 0, 0, 0}},
+        {"RadioButton_Hex", "DAC Value (Hex)", "0xFFFFFFFF", {0x8E, 0xA0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"RadioButton_Dec", "DAC Value (Decimal)", "1048575", {0x8E, 0xA0, 1, 0x00, 0x0F, 0xFF, 0xFF}},
-        {"RadioButton_Volts", "Voltage (Volts)", "", {0x8E, 0xA0, 0, 0, 0, 0, 0}},
+        {"RadioButton_Volts", "Voltage (Volts)", "0", {0x8E, 0xA0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         QTest::mouseClick(Find<QRadioButton>(&form, c.radio), Qt::LeftButton);
@@ -598,16 +636,36 @@ void GuiSetup::controlVoltage()
     QCOMPARE(edit->selectedText(), QString("-0.5"));
     QCOMPARE(returned.count(), 0);
 
-    // A voltage that is no finite number is not sent; a raw value has no such limit.
+    // A text that is no value of the chosen kind is refused, named by the
+    // box's caption; a raw value that would wrap in 32 bits too.
     QLabel* status = Find<QLabel>(&form, "Label_Status");
-    edit->setText("inf");
-    Click(&form, "Button_SetVoltage");
-    QCOMPARE(status->text(), QString("Not sent: the voltage is not a finite number"));
-    QVERIFY(bench.sent().empty());
+    QCOMPARE(status->text(), QString("DAC voltage -0.5 V sent"));
+    struct Refusal {
+        const char* radio;
+        const char* text;
+        const char* status;
+    };
+    const std::vector<Refusal> refusals = {
+        {"RadioButton_Volts", "inf", "Not sent: Voltage (Volts) is not a finite number"},
+        {"RadioButton_Volts", "", "Not sent: Voltage (Volts) is empty"},
+        {"RadioButton_Volts", "1,5", "Not sent: Voltage (Volts) is not a number"},
+        {"RadioButton_Hex", "zz", "Not sent: DAC Value (Hex) is not a hexadecimal number"},
+        {"RadioButton_Hex", "100000000", "Not sent: DAC Value (Hex) must be from 0 to FFFFFFFF (hexadecimal)"},
+        {"RadioButton_Dec", "-1", "Not sent: DAC Value (Decimal) must be from 0 to 4294967295"},
+        {"RadioButton_Dec", "4294967296", "Not sent: DAC Value (Decimal) must be from 0 to 4294967295"},
+    };
+    for (const Refusal& r : refusals) {
+        QTest::mouseClick(Find<QRadioButton>(&form, r.radio), Qt::LeftButton);
+        edit->setText(r.text);
+        Click(&form, "Button_SetVoltage");
+        QCOMPARE(status->text(), QString(r.status));
+        QVERIFY2(bench.sent().empty(), r.text);
+    }
+    edit->setText("FFFFF");
     QTest::mouseClick(Find<QRadioButton>(&form, "RadioButton_Hex"), Qt::LeftButton);
     Click(&form, "Button_SetVoltage");
-    QCOMPARE(status->text(), QString());
-    QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA0, 1, 0, 0, 0, 0}}));
+    QCOMPARE(status->text(), QString("DAC value 0x000FFFFF (1048575) sent"));
+    QCOMPARE(bench.sent(), (std::vector<Bytes>{{0x8E, 0xA0, 1, 0x00, 0x0F, 0xFF, 0xFF}}));
 
     Click(&form, "Button_DisableDisc");
     Click(&form, "Button_EnableDisc");
@@ -639,6 +697,152 @@ void GuiSetup::menuActionsRequestThenShow()
         QCOMPARE(bench.sent(), c.requests);
         QVERIFY(c.window->isVisible());
     }
+}
+
+namespace {
+// Every setup window of a link, its boxes holding values that all go out.
+struct AllWindows {
+    SentPackets bench;
+    SetupWindows windows{*bench.link, true};
+
+    AllWindows()
+    {
+        for (const char* list : {"ComboBox_RMode", "ComboBox_DCode", "ComboBox_FMode"})
+            Find<QComboBox>(windows.rcvrConf(), list)->setCurrentIndex(0);
+        for (const char* e : {"Edit_EMask", "Edit_SMask", "Edit_PMask", "Edit_PSwitch"})
+            Type(windows.rcvrConf(), e, "5");
+        Type(windows.survey(), "Edit_Survey", "2000");
+        Type(windows.position(), "Edit_LatDec", "45");
+        Type(windows.position(), "Edit_LonDec", "-90");
+        Type(windows.position(), "Edit_Alt", "100");
+        Type(windows.packets(), "Edit_Datum", "0");
+        for (QLineEdit* e : windows.disc()->findChildren<QLineEdit*>())
+            e->setText("1");
+    }
+    std::vector<QWidget*> all() const
+    {
+        return {windows.rcvrConf(), windows.outputs(), windows.survey(),    windows.position(),
+                windows.packets(),  windows.disc(),    windows.dacVoltage()};
+    }
+};
+} // namespace
+
+void GuiSetup::everyNumericBoxRefusesWhatIsNoValueOfItsField()
+{
+    // Each box, with the button that reads it, its caption as the refusal
+    // names it, and a value just outside the field it goes into.
+    AllWindows w;
+    SetupWindows& sw = w.windows;
+    struct Box {
+        QWidget* window;
+        const char* edit;
+        const char* button;
+        const char* caption;
+        const char* outside;
+        const char* outsideReason;
+    };
+    const std::vector<Box> boxes = {
+        {sw.rcvrConf(), "Edit_EMask", "Button_SetRcvr", "Elevation Mask (degrees)", "1e39", "is too large for single precision"},
+        {sw.rcvrConf(), "Edit_SMask", "Button_SetRcvr", "Signal Level Mask (AMU)", "inf", "is not a finite number"},
+        {sw.rcvrConf(), "Edit_PMask", "Button_SetRcvr", "DOP Mask", "nan", "is not a finite number"},
+        {sw.rcvrConf(), "Edit_PSwitch", "Button_SetRcvr", "DOP Switch", "-1e39", "is too large for single precision"},
+        {sw.rcvrConf(), "Edit_SetSV", "Button_SetSV", "Single Sat SV", "33", "must be from 0 to 32"},
+        {sw.outputs(), "Edit_Offset", "Button_PPS", "PPS Offset (sec)", "1e39", "is too large for single precision"},
+        {sw.survey(), "Edit_Survey", "Button1", "Survey Length", "4294967296", "must be from 0 to 4294967295"},
+        {sw.position(), "Edit_LatDec", "Button_Position", "Latitude", "-90.001", "must be from -90 to 90"},
+        {sw.position(), "Edit_LonDec", "Button_Position", "Longitude", "181", "must be from -180 to 180"},
+        {sw.position(), "Edit_Alt", "Button_Position", "Altitude", "1e400", "is out of range"},
+        {sw.packets(), "Edit_Datum", "Button_Datum", "Datum Index", "-32769", "must be from -32768 to 65535"},
+        {sw.disc(), "Edit_TimeConst", "Button_Dynamics", "Time Constant (sec)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_Damping", "Button_Dynamics", "Damping", "inf", "is not a finite number"},
+        {sw.disc(), "Edit_Gain", "Button_Tuning", "Ko (Hz/V)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_MinVolt", "Button_Tuning", "Min Voltage (V)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_MaxVolt", "Button_Tuning", "Max Voltage (V)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_JamThresh", "Button_Recovery", "Jam Sync Thresh (ns)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_MaxFreq", "Button_Recovery", "Max Freq Offset (ppb)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_DACInit", "Button_Voltage", "DAC Voltage (V)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_DACMin", "Button_Voltage", "DAC Min (V)", "1e39", "is too large for single precision"},
+        {sw.disc(), "Edit_DACMax", "Button_Voltage", "DAC Max (V)", "1e39", "is too large for single precision"},
+        {sw.dacVoltage(), "Edit_DAC", "Button_SetVoltage", "Voltage (Volts)", "1e39", "is too large for single precision"},
+    };
+    for (const Box& b : boxes) {
+        const QString before = Text(b.window, b.edit);
+        const std::vector<std::pair<QString, QString>> texts = {
+            {"", "is empty"}, {"abc", "is not a number"}, {"7 7", "is not a number"}, {b.outside, b.outsideReason}};
+        for (const auto& [text, reason] : texts) {
+            Type(b.window, b.edit, text);
+            Click(b.window, b.button);
+            const QString trace = QString("%1 \"%2\"").arg(b.edit, text);
+            QVERIFY2(w.bench.sent().empty(), qPrintable(trace));
+            QCOMPARE(Find<QLabel>(b.window, "Label_Status")->text(),
+                     QString("Not sent: %1 %2").arg(b.caption, reason));
+        }
+        // The box's good value goes out again, and says so.
+        Type(b.window, b.edit, before);
+        Click(b.window, b.button);
+        QVERIFY2(!w.bench.sent().empty(), b.edit);
+        QVERIFY2(Find<QLabel>(b.window, "Label_Status")->text().endsWith(" sent"), b.edit);
+    }
+}
+
+void GuiSetup::everyButtonSaysWhatHappenedInTheOneStatusLine()
+{
+    AllWindows w;
+    SetupWindows& sw = w.windows;
+    struct Button {
+        QWidget* window;
+        const char* name;
+        const char* sent;
+    };
+    const std::vector<Button> buttons = {
+        {sw.rcvrConf(), "Button_SetRcvr", "Configuration sent"},
+        {sw.rcvrConf(), "Button_SetSV", "Single Sat SV 0 sent"},
+        {sw.outputs(), "Button_PPS", "PPS output sent"},
+        {sw.outputs(), "Button_SetQual", "PPS qualifier sent"},
+        {sw.outputs(), "Button_Timing", "UTC/GPS timing sent"},
+        {sw.survey(), "Button1", "Self-survey parameters sent"},
+        {sw.position(), "Button_Position", "Accurate position sent"},
+        {sw.position(), "Button_SavePos", "Save position sent"},
+        {sw.position(), "Button_DelPos", "Delete position sent"},
+        {sw.packets(), "Button_Masks", "Packet masks sent"},
+        {sw.packets(), "Button_Options", "I/O options sent"},
+        {sw.packets(), "Button_Datum", "Datum 0 sent"},
+        {sw.disc(), "Button_Dynamics", "Loop dynamics sent"},
+        {sw.disc(), "Button_Tuning", "Oscillator tuning sent"},
+        {sw.disc(), "Button_Recovery", "Recovery parameters sent"},
+        {sw.disc(), "Button_Voltage", "Initial DAC voltage and DAC limits sent"},
+        {sw.dacVoltage(), "Button_SetVoltage", "DAC voltage 0 V sent"},
+        {sw.dacVoltage(), "Button_DisableDisc", "Disable disciplining sent"},
+        {sw.dacVoltage(), "Button_EnableDisc", "Enable disciplining sent"},
+    };
+    for (QWidget* window : w.all())
+        QCOMPARE(window->findChildren<QLabel*>("Label_Status").size(), qsizetype(1));
+    // A refusal is replaced by the next good action's text, and that by the next refusal.
+    for (const Button& b : buttons) {
+        QLabel* status = Find<QLabel>(b.window, "Label_Status");
+        status->setText("Not sent: an earlier refusal");
+        Click(b.window, b.name);
+        QCOMPARE(status->text(), QString(b.sent));
+        QCOMPARE(w.bench.sent().size(), size_t(QString(b.name) == "Button_Voltage" ? 2 : 1));
+    }
+    // No port: every button says so, and nothing reaches the transmit path.
+    w.bench.link->CloseMain();
+    for (const Button& b : buttons) {
+        Click(b.window, b.name);
+        QCOMPARE(Find<QLabel>(b.window, "Label_Status")->text(), QString("Not sent: no port is open"));
+    }
+    // A replay holds the port open without a device: nothing goes out either.
+    QTemporaryDir tmp;
+    const QString log = tmp.filePath("replay.zlk");
+    QFile(log).open(QIODevice::WriteOnly);
+    ReplayTransport replay;
+    QVERIFY(w.bench.link->session().lendMain(replay, log.toStdString()));
+    for (const Button& b : buttons) {
+        Find<QLabel>(b.window, "Label_Status")->clear();
+        Click(b.window, b.name);
+        QCOMPARE(Find<QLabel>(b.window, "Label_Status")->text(), QString("Not sent: no port is open"));
+    }
+    QVERIFY(w.bench.sent().empty());
 }
 
 QTEST_MAIN(GuiSetup)

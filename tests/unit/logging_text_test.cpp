@@ -256,6 +256,32 @@ TEST(DataLogFormat, CellsAreWhatPrintfWritesInTheCLocale)
     AppendDataLogRow(row, Only({DataColumn::Modes, DataColumn::Alarms}), state);
     EXPECT_EQ(row, "2000,0,2018-05-05 23:59:42,255,0,0,0,0,4294967295,0xABCD,0x0001\r\n");
 
+    // No UTC time in the report: week and time of week stay, the UTC cell is
+    // empty (the plots take no time from such a report either).
+    struct Flagged {
+        const char* what;
+        uint16_t week;
+        uint8_t flags;
+        const char* row;
+    };
+    const Flagged flagged[] = {
+        {"time not set", 2000, 0x04, "2000,0,\r\n"},
+        {"no UTC information", 2000, 0x08, "2000,0,\r\n"},
+        {"both", 2000, 0x0C, "2000,0,\r\n"},
+        {"no week yet", 0, 0x00, "0,0,\r\n"},
+        {"UTC, user set", 2000, 0x11, "2000,0,2018-05-05 23:59:42\r\n"},
+    };
+    for (const Flagged& f : flagged) {
+        state.primary.week = f.week;
+        state.primary.timingFlags = f.flags;
+        row.clear();
+        AppendDataLogRow(row, Only({}), state);
+        EXPECT_EQ(row, f.row) << f.what;
+        int64_t ms = 0;
+        EXPECT_EQ(PrimaryTimingUtcMs(state.primary, ms), std::string(f.row).size() > 10) << f.what;
+    }
+    state.primary.timingFlags = 0;
+
     // Every numeric column against printf over values of every size.
     std::mt19937_64 rng(7);
     const DataLogColumns all = Only({DataColumn::Bias, DataColumn::BiasRate, DataColumn::DacVoltage,

@@ -188,7 +188,10 @@ TEST(PlotTime, PrimaryTimingToUtc)
     const Case cases[] = {
         {"GPS epoch week 1, UTC offset applied", 1, 0, 0, 0x00, true, (315964800LL + 604800) * 1000},
         {"week 2048 at 0 s is 2019-04-07, less 18 s", 2048, 0, 18, 0x01, true, (1554595200LL - 18) * 1000},
-        {"no UTC information: GPS time as it is", 2048, 0, 18, 0x08, true, 1554595200LL * 1000},
+        // Without UTC information the offset is unknown: no UTC time at all,
+        // as the data log's UTC cell.
+        {"no UTC information", 2048, 0, 18, 0x08, false, 0},
+        {"UTC time with the user flag", 2048, 0, 18, 0x11, true, (1554595200LL - 18) * 1000},
         {"time not set", 2048, 100, 18, 0x04, false, 0},
         {"week 0: no time yet", 0, 100, 0, 0x00, false, 0},
     };

@@ -176,31 +176,23 @@ TEST(SetupBuilders, ReceiverConfigKeepsItsLengthWhateverTheValues)
     EXPECT_EQ(s.port.written.size(), 41u + dles + 3);
 }
 
-TEST(SetupBuilders, DatumIndexFromText)
+TEST(SetupBuilders, DatumIndexFitsSixteenBits)
 {
-    // As "%d" reads it, but a number too large for an int is refused rather
-    // than wrapped into some other datum.
+    // A negative index goes out as its two's complement; one outside
+    // -32768...65535 would be cut to some other datum and is not sent.
     struct Case {
-        const char* text;
+        int64_t index;
         std::vector<Bytes> expected;   // empty: refused
     };
     const std::vector<Case> cases = {
-        {"12", {{0x8E, 0x15, 0x00, 0x0C}}},
-        {"  +7 wgs", {{0x8E, 0x15, 0x00, 0x07}}},
-        {"65535", {{0x8E, 0x15, 0xFF, 0xFF}}},
-        {"-32768", {{0x8E, 0x15, 0x80, 0x00}}},
-        {"abc", {{0x8E, 0x15, 0x00, 0x00}}},
-        {"", {{0x8E, 0x15, 0x00, 0x00}}},
-        {"65536", {}},
-        {"-32769", {}},
-        {"4294967308", {}},             // 12 once cut to 32 bits
-        {"-4294967295", {}},            // 1 once cut to 32 bits
-        {"99999999999999999999999", {}},
+        {12, {{0x8E, 0x15, 0x00, 0x0C}}}, {65535, {{0x8E, 0x15, 0xFF, 0xFF}}},
+        {-32768, {{0x8E, 0x15, 0x80, 0x00}}}, {-1, {{0x8E, 0x15, 0xFF, 0xFF}}},
+        {65536, {}}, {-32769, {}}, {4294967308, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.index);
         SentPackets s;
-        EXPECT_EQ(SendDatum(*s.link, ScanDatumIndex(c.text)), !c.expected.empty());
+        EXPECT_EQ(SendDatum(*s.link, c.index), !c.expected.empty());
         EXPECT_EQ(s.packets, c.expected);
     }
 }
@@ -328,25 +320,5 @@ TEST(SetupReceiverConfig, ListsWithoutSelection)
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(codes[i], c.codes[i]) << i;
         }
-    }
-}
-
-TEST(SetupReceiverConfig, SingleSatelliteText)
-{
-    struct Case {
-        const char* text;
-        int prn;   // -1: refused
-    };
-    const std::vector<Case> cases = {
-        {"0", 0},   {"32", 32}, {" 7", 7}, {"+5", 5}, {"12abc", 12}, {"-0", 0},
-        {"33", -1}, {"-1", -1}, {"", -1},  {"abc", -1}, {"x12", -1},
-        // Values that a 32-bit "%d" would wrap into the range (to 0 and 12).
-        {"4294967296", -1}, {"4294967308", -1}, {"-4294967295", -1}, {"99999999999999999999", -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        int prn = -7;
-        EXPECT_EQ(ParseSingleSatellite(c.text, prn), c.prn >= 0);
-        EXPECT_EQ(prn, c.prn >= 0 ? c.prn : -7);
     }
 }

@@ -1,6 +1,5 @@
 #include "zelk/reports/PacketMaskPackets.h"
 
-#include <cstdlib>
 #include <iterator>
 
 #include "zelk/ZelkLink.h"
@@ -76,22 +75,11 @@ bool DecodeIoOptions(const PayloadView& p, IoOptionBytes& out)
 
 bool SendDatum(ZelkLink& link, int64_t index)
 {
-    if (index < -32768 || index > 65535)
+    if (index < kDatumMin || index > kDatumMax)
         return false;
     const uint16_t v = uint16_t(index);
     link.SendShortPacket(0x8E, 0x15, uint8_t(v >> 8), uint8_t(v));
     return true;
-}
-
-int64_t ScanDatumIndex(const std::string& text)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const long long v = std::strtoll(begin, &end, 10);
-    if (end == begin)
-        return 0;
-    // strtoll gives LLONG_MAX or LLONG_MIN on overflow: out of range either way.
-    return int64_t(v);
 }
 
 bool DecodeDatum(const PayloadView& p, uint16_t& index)

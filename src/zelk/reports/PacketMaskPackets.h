@@ -3,7 +3,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "zelk/Codec.h"
 
@@ -38,11 +37,9 @@ bool DecodeIoOptions(const PayloadView& p, IoOptionBytes& out);     // 0x55
 
 // A datum index has 16 bits; a value outside -32768...65535 would be sent
 // cut to some other datum, so it sends nothing and returns false.
+constexpr int64_t kDatumMin = -32768;
+constexpr int64_t kDatumMax = 65535;
 bool SendDatum(ZelkLink& link, int64_t index);                  // 8E-15, 4 bytes
-// Reads the index as "%d" does (leading blanks, sign, digits, the rest
-// ignored; no number gives 0), but from the whole number: a value too large
-// for an int stays out of range instead of wrapping into it.
-int64_t ScanDatumIndex(const std::string& text);
 bool DecodeDatum(const PayloadView& p, uint16_t& index);
 
 // 8E-A5, 0x35, 8E-15 requests, in that order.

@@ -81,15 +81,6 @@ bool SendSingleSatellite(ZelkLink& link, int prn)
     return true;
 }
 
-bool ParseSingleSatellite(const std::string& text, int& prn)
-{
-    int32_t v = 0;
-    if (!ScanIntStrict(text, v) || v < 0 || v > 32)
-        return false;
-    prn = int(v);
-    return true;
-}
-
 bool ResolveConfigCodes(const ConfigListState (&lists)[3], uint8_t (&codes)[3], std::string& status)
 {
     std::string kept, missing;

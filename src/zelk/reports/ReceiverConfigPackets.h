@@ -46,10 +46,6 @@ bool DecodeReceiverConfig(const PayloadView& p, ReceiverConfig& out);
 
 // Sends 0x34 with the PRN when it is 0...32; false (nothing sent) otherwise.
 bool SendSingleSatellite(ZelkLink& link, int prn);
-// Reads the PRN the way "%d" does (leading blanks, sign, digits, the rest
-// ignored) but from the whole number: a value too large for an int is out of
-// range, not wrapped. False when there is no number or it is outside 0...32.
-bool ParseSingleSatellite(const std::string& text, int& prn);
 
 // The three list codes that "Set Receiver" sends. A list without a selection
 // falls back to the code of the last report; a field that was never reported
