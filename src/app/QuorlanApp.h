@@ -14,7 +14,10 @@ class Prompter;
 class SerialTransport;
 class SetupWindows;
 class SimPtyServer;
+class DiagWiring;
+class Instruments;
 class TForm_About;
+class TForm_Diag;
 class TForm_ComPort;
 class TForm_Logging;
 class TForm_Plots;
@@ -32,6 +35,8 @@ struct AppOptions {
     Prompter* prompter = nullptr;
     // Tests replace the port listing of the pop-up.
     PortLister ports;
+    // The GPIB library; empty: the INI's [GPIB] Library, else the default name.
+    std::string gpibLibrary;
 };
 
 class QuorlanApp : public QObject {
@@ -56,6 +61,8 @@ public:
     TForm_Logging& loggingForm() { return *m_logging; }
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
+    TForm_Diag& diagForm() { return *m_diag; }
+    Instruments& instruments() { return *m_instruments; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -89,6 +96,9 @@ private:
     std::unique_ptr<TForm_Logging> m_logging;
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;
+    std::unique_ptr<Instruments> m_instruments;
+    std::unique_ptr<TForm_Diag> m_diag;
+    std::unique_ptr<DiagWiring> m_diagWiring;
 };
 
 // Default port listing: the ports the system reports.

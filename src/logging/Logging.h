@@ -7,11 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "instruments/InstrumentDrivers.h"
 #include "logging/DataLog.h"
 #include "logging/LogReader.h"
 #include "logging/PacketLog.h"
 #include "platform/Prompter.h"
 
+class InstrumentLogGroup;
+class Instruments;
+class DiagOptions;
+struct PpsDiagRecord;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -44,6 +49,14 @@ public:
     // The time-interval counter's reading or text, when a counter is open;
     // its column is offered while this is set.
     std::function<std::optional<std::string>()> counterReading;
+    // The diagnostics options ("PPS Diag" adds its columns to a log started
+    // while it is checked) and the latest PPS diagnostic record.
+    const DiagOptions* diagOptions = nullptr;
+    std::function<const PpsDiagRecord*()> ppsDiagRecord;
+    // The laboratory instruments: a log with the counter or voltmeter
+    // column opens that instrument when it starts and closes it when it
+    // stops. Without them neither column is offered.
+    void attachInstruments(Instruments* instruments);
 
     void UpdateLogIndicators();
     // The packet-log observer of every drained channel.
@@ -68,6 +81,8 @@ protected:
 private:
     void buildUi(bool developerMode);
     bool startDataLog(const std::string& path);
+    void openInstruments(const DataLogColumns& columns, const CounterConfig& config, const CounterOptions& options);
+    void closeInstruments();
     void stopDataLog();
     void stopReader();
     void refreshDataControls();
@@ -99,5 +114,7 @@ private:
     QPushButton* Button_ViewData = nullptr;
     QLabel* Label_DataLogError = nullptr;
     QCheckBox* CheckBox_LogOnCntr = nullptr;
-    std::array<QCheckBox*, kDataColumnCount> m_columnBoxes{};
+    std::array<QCheckBox*, kDataColumnCount> m_columnBoxes{};   // none for "PPS Diag"
+    InstrumentLogGroup* m_instrumentGroup = nullptr;
+    Instruments* m_instruments = nullptr;
 };

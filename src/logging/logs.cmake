@@ -10,5 +10,6 @@ target_sources(quorlan_core PRIVATE
 if(TARGET quorlan_gui)
   target_sources(quorlan_gui PRIVATE
     Logging.h Logging.cpp
+    LogInstruments.h LogInstruments.cpp
     RawPkts.h RawPkts.cpp)
 endif()

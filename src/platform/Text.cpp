@@ -73,3 +73,18 @@ bool ScanIntStrict(const std::string& text, int32_t& value)
     value = int32_t(v);
     return true;
 }
+
+bool ScanDoubleStrict(const std::string& text, double& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end != '\0')
+        return false;
+    value = v;
+    return true;
+}

@@ -22,3 +22,6 @@ uint32_t ScanHex(const std::string& text);           // "%lx"
 // Whether "%d" finds a number at all that fits in 32 bits (for fields that
 // must reject text; a longer number is refused, not wrapped).
 bool ScanIntStrict(const std::string& text, int32_t& value);
+// Whether the whole text (blanks around it aside) is one number as "%lf"
+// reads it; false for an empty box, "12abc" or text without a number.
+bool ScanDoubleStrict(const std::string& text, double& value);

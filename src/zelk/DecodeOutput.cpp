@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "diag/DiagJson.h"
 #include "display/SignalPackets.h"
 #include "display/TimingPackets.h"
 #include "zelk/Catalogue.h"
@@ -192,6 +193,9 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
         put(']');
         if (st != DecodeStatus::Ok)
             lit(",\"error\":\"short\"");
+    } else if (id == 0x5F || IsReport(id, p, 0xAF)) {
+        // Room for the closing "}\n" stays free.
+        m_used += AppendDiagReportJson(id, p, m_buffer + m_used, kMaxRecord - 64);
     }
     lit("}\n");
 }

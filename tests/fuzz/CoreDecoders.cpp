@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "diag/DiagJson.h"
+#include "diag/DiagPackets.h"
+#include "diag/ErrorLog.h"
 #include "display/StatusTexts.h"
 #include "setup/DiscPackets.h"
 #include "setup/PacketMaskPackets.h"
@@ -53,6 +56,44 @@ void Route2(ZelkLink& link, Route route, Decode decode)
     });
 }
 
+// The diagnostics window's second level: route, decode, and the texts of
+// the "Reports" list and of zelk-decode.
+void DiagnosticReport(const ZelkPacket& p)
+{
+    ReadWholePayload(p);
+    const DiagRoute* r = DiagRouteFor(p.id, p.payload);
+    char json[4096];
+    volatile size_t n = AppendDiagReportJson(p.id, p.payload, json, sizeof json);
+    (void)n;
+    if (!r)
+        return;
+    KeepText(HexBytes(p.payload, 64));
+    MemoryAccessResult m;
+    PpsDiagRecord d;
+    ErrorLogEntry e;
+    FpgaAck a;
+    switch (r->kind) {
+    case DiagReportKind::MemoryResult:
+        if (DecodeMemoryResult(p.payload, m) == DecodeStatus::Ok)
+            Keep(m);
+        break;
+    case DiagReportKind::PpsDiagnostics:
+        if (DecodePpsDiagnostics(p.payload, d) == DecodeStatus::Ok)
+            Keep(d);
+        break;
+    case DiagReportKind::ErrorLogEntry:
+        if (DecodeErrorLogEntry(p.payload, e) == DecodeStatus::Ok)
+            KeepText(ErrorLogLine(e));
+        break;
+    case DiagReportKind::FpgaAck:
+        if (DecodeFpgaAck(p.payload, a) == DecodeStatus::Ok)
+            Keep(a);
+        break;
+    default:
+        break;
+    }
+}
+
 // The texts the status panel makes of the receiver state after each report.
 void FormatState(const ReceiverState& s)
 {
@@ -91,6 +132,9 @@ void RegisterCoreDecoders(ZelkLink& link)
     Route2<PacketMasks>(link, Route::PacketMasks, DecodePacketMasks);            // 8F-A5
     Route2<DiscParams>(link, Route::DiscParams, DecodeDiscParams);               // 8F-A8, five formats
     Route2<SurveyParams>(link, Route::SurveyParams, DecodeSurveyParams);         // 8F-A9
+    // The diagnostic family, by class and code.
+    link.SetRoute(Route::Diagnostic, DiagnosticReport);                          // 0x5F
+    link.SetRoute(Route::DiagReport, DiagnosticReport);                          // 8F-AF
 
     // The status panel formats the state after every timing and signal report.
     ZelkLink* l = &link;
