@@ -142,6 +142,10 @@ QWidget* TForm_Diag::buildReportsTab()
     m_reports->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_reports->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_reports->horizontalHeader()->setStretchLastSection(true);
+    const int digit = fontMetrics().horizontalAdvance('0');
+    for (auto [column, chars] : {std::pair{ColTime, 14}, std::pair{ColPacket, 7}, std::pair{ColCode, 28},
+                                 std::pair{ColLength, 7}})
+        m_reports->setColumnWidth(column, chars * digit);
     m_reports->verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 4);
     lv->addWidget(m_reports);
     auto* logRow = new QHBoxLayout;

@@ -122,8 +122,7 @@ QWidget* TForm_Diag::buildCommandsTab()
         lv->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this] { emit optionsChanged(); });
     }
-    lv->addStretch(1);
-    h->addWidget(logging);
+    h->addWidget(logging, 0, Qt::AlignTop);
     h->addStretch(1);
     return page;
 }

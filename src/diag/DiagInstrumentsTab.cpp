@@ -41,7 +41,7 @@ QWidget* TForm_Diag::buildInstrumentsTab()
     ag->addWidget(new QLabel("Attenuation (dB)"), 0, 0);
     ag->addWidget(Edit_Atten, 0, 1);
     ag->addWidget(set, 0, 2);
-    ag->addWidget(new QLabel("Set"), 0, 3, Qt::AlignRight);
+    ag->addWidget(new QLabel("Now"), 0, 3, Qt::AlignRight);
     ag->addWidget(Panel_Atten, 0, 4);
     ag->addWidget(new QLabel("Device"), 0, 5, Qt::AlignRight);
     ag->addWidget(Panel_AttenDev, 0, 6);

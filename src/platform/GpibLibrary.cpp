@@ -62,7 +62,12 @@ bool GpibLibrary::load(const std::string& path)
     auto api = std::make_unique<Api>();
     api->library.setFileName(QString::fromStdString(m_name));
     if (!api->library.load()) {
-        m_error = api->library.errorString().toStdString();
+        // The system's own reason is the part in parentheses, when there is one.
+        QString why = api->library.errorString();
+        const qsizetype open = why.indexOf('(');
+        if (open >= 0 && why.endsWith(')'))
+            why = why.mid(open + 1, why.size() - open - 2);
+        m_error = why.toStdString();
         if (m_error.find(m_name) == std::string::npos)
             m_error = m_name + ": " + m_error;
         return false;
