@@ -44,8 +44,8 @@ TForm_Diag::TForm_Diag(ZelkLink& link, Prompter& prompter, Instruments& instrume
     auto* top = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName("PageControl_Diag");
-    m_tabs->addTab(buildToolsTab(), "Diag");
     m_tabs->addTab(buildReportsTab(), "Reports");
+    m_tabs->addTab(buildToolsTab(), "Diag");
     m_tabs->addTab(buildCommandsTab(), "Commands");
     m_tabs->addTab(buildInstrumentsTab(), "Instruments");
     top->addWidget(m_tabs, 1);
@@ -233,6 +233,7 @@ void TForm_Diag::addReportRow(const QString& packet, const QString& code, int le
                                      QString::number(length), payload};
     for (int c = 0; c < ColCount; ++c)
         m_reports->setItem(0, c, new QTableWidgetItem(cells[c]));
+    m_reports->item(0, ColPayload)->setToolTip(payload);
     while (m_reports->rowCount() > kReportRows)
         m_reports->removeRow(m_reports->rowCount() - 1);
 }

@@ -1,8 +1,8 @@
 // "Diagnostics" (unit Diag): the engineering window. Tabs:
-// - "Diag": FPGA configuration upload, memory and I/O access, float/hex converter;
 // - "Reports": the fix and timing values placed here, the PPS diagnostics,
 //   the list of diagnostic reports that have no decoder of their own, and
 //   the error log file;
+// - "Diag": FPGA configuration upload, memory and I/O access, float/hex converter;
 // - "Commands": the diagnostic commands, a raw-hex line and the logging
 //   options that the dispatcher and the data log read;
 // - "Instruments": the GPIB attenuator and "Rd Meter".

@@ -173,7 +173,7 @@ void TForm_Logging::buildUi(bool developerMode)
     }
     m_columnBoxes[size_t(DataColumn::Counter)]->setToolTip("The time-interval counter's reading (GPIB, opened with the log)");
     m_columnBoxes[size_t(DataColumn::Voltmeter)]->setToolTip("The voltmeter's reading (GPIB address 22, opened with the log)");
-    auto* ppsNote = new QLabel("PPS Diag: \"PPS Diag\" of the Diagnostics window", cols);
+    auto* ppsNote = new QLabel("The \"PPS Diag\" columns: with \"PPS Diag\" checked in the Diagnostics window", cols);
     ppsNote->setObjectName("Label_PpsDiagColumns");
     cg->addWidget(ppsNote, cell / 3 + 1, 0, 1, 3);
     dg->addWidget(cols, 2, 0, 1, 5);

@@ -622,7 +622,7 @@ void DiagWindowTest::screenshots()
     r.check("CheckBox_LogPpsDiag");
     r.diag->resize(760, 560);
     auto* tabs = Find<QTabWidget>(r.diag.get(), "PageControl_Diag");
-    const char* names[] = {"diag-tools", "diag-reports", "diag-commands", "diag-instruments"};
+    const char* names[] = {"diag-reports", "diag-tools", "diag-commands", "diag-instruments"};
     QDir().mkpath(dir);
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
