@@ -105,6 +105,9 @@ private:
     bool send(const DiagBytes& packet, const QString& what);
     void status(const QString& text);
     MemoryAccess selectedAccess(bool write) const;
+    // One button of the converter: `from`'s text converted into `to`.
+    void convert(bool (*conversion)(const std::string&, std::string&), QLineEdit* from, QLineEdit* to,
+                 const char* refusal);
 
     ZelkLink& m_link;
     Prompter& m_prompter;

@@ -26,7 +26,10 @@ const CommandBytes kCommands[] = {
     {3, {0x8E, 0xAC, 0x00}, false},
 };
 
-int HexDigit(char c)
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+} // namespace
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -36,9 +39,6 @@ int HexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-} // namespace
 
 bool DiagCommandHasFlag(DiagCommand command) { return kCommands[size_t(command)].flag; }
 
@@ -92,7 +92,7 @@ bool ParseHexField(const std::string& text, int bits, uint32_t& value)
         return false;
     uint64_t v = 0;
     for (; i < end; ++i) {
-        const int d = HexDigit(text[i]);
+        const int d = HexDigitValue(text[i]);
         if (d < 0)
             return false;
         v = v * 16 + uint64_t(d);
@@ -125,7 +125,7 @@ bool ParseHexBytes(const std::string& text, int maxBytes, DiagBytes& out, std::s
         // One group of digits up to the next blank: whole bytes only.
         const size_t start = i;
         while (i < text.size() && !Blank(text[i])) {
-            if (HexDigit(text[i]) < 0) {
+            if (HexDigitValue(text[i]) < 0) {
                 why = "\"" + std::string(1, text[i]) + "\" at column " + std::to_string(i + 1) + " is not a hex digit";
                 return false;
             }
@@ -136,7 +136,7 @@ bool ParseHexBytes(const std::string& text, int maxBytes, DiagBytes& out, std::s
             return false;
         }
         for (size_t k = start; k < i; k += 2)
-            bytes.push_back(uint8_t(HexDigit(text[k]) * 16 + HexDigit(text[k + 1])));
+            bytes.push_back(uint8_t(HexDigitValue(text[k]) * 16 + HexDigitValue(text[k + 1])));
         if (int(bytes.size()) > maxBytes) {
             why = "more than " + std::to_string(maxBytes) + " bytes";
             return false;

@@ -39,6 +39,9 @@ DiagBytes BuildMemoryAccess(MemoryAccess type, uint32_t address, uint32_t data =
 int MemoryAddressBits(MemoryAccess type);
 int MemoryDataBits(MemoryAccess type);
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigitValue(char c);
+
 // A hexadecimal number typed in a box: blanks around it, an optional 0x,
 // one to eight digits, nothing else; false when it is missing, is not hex
 // or does not fit in `bits` bits.

@@ -268,38 +268,28 @@ void TForm_Diag::ShowMemoryResult(const MemoryAccessResult& r)
 
 // ---------------------------------------------------------------- converter
 
-void TForm_Diag::Button_FltToHexClick()
+void TForm_Diag::convert(bool (*conversion)(const std::string&, std::string&), QLineEdit* from, QLineEdit* to,
+                         const char* refusal)
 {
     std::string shown;
-    if (!FloatToHex(S(Edit_Flt), shown))
-        return status("Flt To Hex: Float is not a number");
-    Edit_Hex->setText(Q(shown));
+    if (!conversion(S(from), shown)) {
+        status(refusal);
+        return;
+    }
+    to->setText(Q(shown));
     status(QString());
 }
+
+void TForm_Diag::Button_FltToHexClick() { convert(FloatToHex, Edit_Flt, Edit_Hex, "Flt To Hex: Float is not a number"); }
 
 void TForm_Diag::Button_HexToFltClick()
 {
-    std::string shown;
-    if (!HexToFloat(S(Edit_Hex), shown))
-        return status("Hex To Flt: Hex is not one hex word of up to 8 digits");
-    Edit_Flt->setText(Q(shown));
-    status(QString());
+    convert(HexToFloat, Edit_Hex, Edit_Flt, "Hex To Flt: Hex is not one hex word of up to 8 digits");
 }
 
-void TForm_Diag::Button_DblToHexClick()
-{
-    std::string shown;
-    if (!DoubleToHex(S(Edit_Flt), shown))
-        return status("Dbl To Hex: Float is not a number");
-    Edit_Hex->setText(Q(shown));
-    status(QString());
-}
+void TForm_Diag::Button_DblToHexClick() { convert(DoubleToHex, Edit_Flt, Edit_Hex, "Dbl To Hex: Float is not a number"); }
 
 void TForm_Diag::Button_HexToDblClick()
 {
-    std::string shown;
-    if (!HexToDouble(S(Edit_Hex), shown))
-        return status("Hex To Dbl: Hex is not two hex words (high, low) with a blank between");
-    Edit_Flt->setText(Q(shown));
-    status(QString());
+    convert(HexToDouble, Edit_Hex, Edit_Flt, "Hex To Dbl: Hex is not two hex words (high, low) with a blank between");
 }

@@ -1,19 +1,9 @@
 #include "diag/FpgaUpload.h"
 
+#include "diag/DiagCommands.h"
 #include "zelk/Codec.h"
 
 namespace {
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string CharName(unsigned char c)
 {
     if (c == '\r')
@@ -48,7 +38,7 @@ bool ParseFpgaHex(const std::string& contents, std::vector<uint16_t>& words, Fpg
     // Line ends count as faults too: the words are one line of digits.
     for (size_t i = 0; i < digitsEnd; ++i) {
         const auto c = static_cast<unsigned char>(contents[i]);
-        if (HexValue(char(c)) >= 0)
+        if (HexDigitValue(char(c)) >= 0)
             continue;
         const bool lineEnd = c == '\r' || c == '\n';
         error = {1, int(i) + 1,
@@ -71,7 +61,7 @@ bool ParseFpgaHex(const std::string& contents, std::vector<uint16_t>& words, Fpg
     for (size_t w = 0; w < out.size(); ++w) {
         uint16_t v = 0;
         for (size_t k = 0; k < 4; ++k)
-            v = uint16_t((v << 4) | HexValue(contents[4 * w + k]));
+            v = uint16_t((v << 4) | HexDigitValue(contents[4 * w + k]));
         out[w] = v;
     }
     words = std::move(out);

@@ -19,6 +19,17 @@ int64_t SteadyMs()
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
+// The first call of a job that may be the bus's first: false, with the
+// library's reason in `o`, when the library cannot be used.
+bool Instruments::Ready(GpibSession& s, Outcome& o)
+{
+    if (s.ready())
+        return true;
+    o.usable = false;
+    o.why = s.library.error();
+    return false;
+}
+
 Instruments::Instruments(std::string libraryPath, QObject* parent)
     : QObject(parent), m_bus(std::move(libraryPath)), m_now(SteadyMs)
 {
@@ -79,11 +90,8 @@ void Instruments::OpenCounter(const CounterConfig& config, const CounterOptions&
     m_bus.post<Outcome>(
         [config, options](GpibSession& s) {
             Outcome o;
-            if (!s.ready()) {
-                o.usable = false;
-                o.why = s.library.error();
+            if (!Ready(s, o))
                 return o;
-            }
             o.rc = s.counter.OpenCounter(s.library, config, options);
             return o;
         },
@@ -162,11 +170,8 @@ void Instruments::OpenVoltmeterForLog()
     m_bus.post<Outcome>(
         [](GpibSession& s) {
             Outcome o;
-            if (!s.ready()) {
-                o.usable = false;
-                o.why = s.library.error();
+            if (!Ready(s, o))
                 return o;
-            }
             o.rc = s.voltmeter.OpenVoltmeter(s.library, false);
             return o;
         },
@@ -228,11 +233,8 @@ void Instruments::ReadMeter()
     m_bus.post<Outcome>(
         [](GpibSession& s) {
             Outcome o;
-            if (!s.ready()) {
-                o.usable = false;
-                o.why = s.library.error();
+            if (!Ready(s, o))
                 return o;
-            }
             o.rc = s.voltmeter.OpenVoltmeter(s.library, true);
             if (o.rc == 0)
                 s.voltmeter.TriggerVoltmeter(s.library);
@@ -290,12 +292,9 @@ void Instruments::SetAttenuator(int steps)
     m_bus.post<Outcome>(
         [steps](GpibSession& s) {
             Outcome o;
-            if (!s.ready()) {
-                o.usable = false;
-                o.why = s.library.error();
-                o.rc = -1;
+            o.rc = -1;
+            if (!Ready(s, o))
                 return o;
-            }
             o.rc = s.attenuator.SetAttenuator(s.library, steps);
             return o;
         },

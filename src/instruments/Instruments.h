@@ -93,6 +93,7 @@ private:
         double value = 0;
         CounterReading reading;
     };
+    static bool Ready(GpibSession& s, Outcome& o);
     // True when the call could run; otherwise says why once.
     bool check(const Outcome& o);
     void pollMeter();

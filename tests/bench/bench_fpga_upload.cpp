@@ -25,22 +25,11 @@
 #include "platform/Prompter.h"
 #include "platform/QtSerialTransport.h"
 #include "sim/SimPtyServer.h"
+#include "support/FpgaHexText.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
 constexpr int kWordsOf100k = 100000;
-
-std::string HexFile(int words)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (int k = 0; k < words; ++k) {
-        const unsigned v = unsigned(k * 40503) & 0xFFFF;
-        for (int d = 3; d >= 0; --d)
-            s.push_back(kHex[(v >> (4 * d)) & 15]);
-    }
-    return s + "\r\n";
-}
 
 void BM_FpgaUploadToTheSimulator(benchmark::State& st)
 {
@@ -49,7 +38,7 @@ void BM_FpgaUploadToTheSimulator(benchmark::State& st)
     const int words = blocks * 64;
     QTemporaryDir dir;
     const QString file = dir.filePath("config.hex");
-    std::ofstream(file.toStdString(), std::ios::binary) << HexFile(words);
+    std::ofstream(file.toStdString(), std::ios::binary) << FpgaHexText(words, 40503);
 
     double totalMs = 0, roundTripMs = 0, waitMs = 0, inTickMs = 0;
     int measured = 0;

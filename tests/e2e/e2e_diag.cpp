@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,30 +28,12 @@
 #include "platform/Prompter.h"
 #include "platform/QtSerialTransport.h"
 #include "sim/SimPtyServer.h"
+#include "support/FindWidget.h"
+#include "support/FpgaHexText.h"
+#include "support/TickUntil.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        ADD_FAILURE() << "no widget " << name;
-    return w;
-}
-
-std::string HexFile(int words)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (int k = 0; k < words; ++k) {
-        const unsigned v = unsigned(k * 7919) & 0xFFFF;
-        for (int d = 3; d >= 0; --d)
-            s.push_back(kHex[(v >> (4 * d)) & 15]);
-    }
-    return s + "\r\n";
-}
-
 uint32_t Checksum(int words)
 {
     uint32_t sum = 0;
@@ -106,26 +87,14 @@ protected:
     }
 
     // Lets both ends run, ticking the link every 10 ms, until `done` holds.
-    bool waitFor(const std::function<bool()>& done, int ms = 4000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            m_link->Tick();
-            if (done())
-                return true;
-            QTest::qWait(10);
-        }
-        return done();
-    }
-    void click(const char* name) { QTest::mouseClick(Find<QPushButton>(m_diag.get(), name), Qt::LeftButton); }
-    QString text(const char* name) { return Find<QLabel>(m_diag.get(), name)->text(); }
-    QColor configStatus() { return Find<TShape>(m_diag.get(), "Shape_ConfigStatus")->brushColor(); }
+    bool waitFor(const std::function<bool()>& done, int ms = 4000) { return TickUntil(*m_link, done, ms); }
+    void click(const char* name) { QTest::mouseClick(FindWidget<QPushButton>(m_diag.get(), name), Qt::LeftButton); }
+    QString text(const char* name) { return FindWidget<QLabel>(m_diag.get(), name)->text(); }
+    QColor configStatus() { return FindWidget<TShape>(m_diag.get(), "Shape_ConfigStatus")->brushColor(); }
     void upload(int words)
     {
         const QString file = m_tmp.filePath("config.hex");
-        std::ofstream(file.toStdString(), std::ios::binary) << HexFile(words);
+        std::ofstream(file.toStdString(), std::ios::binary) << FpgaHexText(words, 7919);
         m_prompter.fileAnswer = file.toStdString();
         click("Button_ConfigureFPGA");
         ASSERT_EQ(configStatus(), Colors::Lime);
@@ -133,10 +102,10 @@ protected:
     QString startDataLog(const char* name)
     {
         m_prompter.fileAnswer = m_tmp.filePath(name).toStdString();
-        QTest::mouseClick(Find<QPushButton>(m_logging.get(), "Button_StartStopData"), Qt::LeftButton);
+        QTest::mouseClick(FindWidget<QPushButton>(m_logging.get(), "Button_StartStopData"), Qt::LeftButton);
         return m_tmp.filePath(name);
     }
-    void stopDataLog() { QTest::mouseClick(Find<QPushButton>(m_logging.get(), "Button_StartStopData"), Qt::LeftButton); }
+    void stopDataLog() { QTest::mouseClick(FindWidget<QPushButton>(m_logging.get(), "Button_StartStopData"), Qt::LeftButton); }
 
     QTemporaryDir m_tmp;
     ScriptedPrompter m_prompter;
@@ -179,9 +148,9 @@ TEST_F(DiagE2E, ARefusedBlockEndsTheUploadAndTheReceiverLogsIt)
 TEST_F(DiagE2E, MemoryWrittenIsReadBack)
 {
     start("normal");
-    Find<QRadioButton>(m_diag.get(), "RadioButton_Mem32")->setChecked(true);
-    auto* addr = Find<QLineEdit>(m_diag.get(), "Edit_MemAddr");
-    auto* data = Find<QLineEdit>(m_diag.get(), "Edit_MemData");
+    FindWidget<QRadioButton>(m_diag.get(), "RadioButton_Mem32")->setChecked(true);
+    auto* addr = FindWidget<QLineEdit>(m_diag.get(), "Edit_MemAddr");
+    auto* data = FindWidget<QLineEdit>(m_diag.get(), "Edit_MemData");
     addr->setText("2000");
     data->setText("CAFEF00D");
     click("Button_MemWrite");
@@ -190,7 +159,7 @@ TEST_F(DiagE2E, MemoryWrittenIsReadBack)
     ASSERT_TRUE(waitFor([&] { return data->text() == "CAFEF00D"; }));
     EXPECT_EQ(addr->text(), "002000");
     EXPECT_EQ(m_sim->receiver().memoryWord(0x2002), 0xF00D);
-    Find<QRadioButton>(m_diag.get(), "RadioButton_IO")->setChecked(true);
+    FindWidget<QRadioButton>(m_diag.get(), "RadioButton_IO")->setChecked(true);
     addr->setText("40");
     data->setText("7");
     click("Button_MemWrite");
@@ -200,8 +169,8 @@ TEST_F(DiagE2E, MemoryWrittenIsReadBack)
 TEST_F(DiagE2E, DiagnosticReportsArriveEverySecondAndPaceTheLog)
 {
     start("normal");
-    auto* list = Find<QTableWidget>(m_diag.get(), "ListView_Reports");
-    Find<QAbstractButton>(m_diag.get(), "CheckBox_PhaseDet")->setChecked(true);
+    auto* list = FindWidget<QTableWidget>(m_diag.get(), "ListView_Reports");
+    FindWidget<QAbstractButton>(m_diag.get(), "CheckBox_PhaseDet")->setChecked(true);
     const QString file = startDataLog("phase.csv");
     click("Button_DiagnosticReportsOn");
     ASSERT_TRUE(waitFor([&] { return list->rowCount() >= 10; }));
@@ -222,7 +191,7 @@ TEST_F(DiagE2E, DiagnosticReportsArriveEverySecondAndPaceTheLog)
 TEST_F(DiagE2E, PpsDiagnosticsArePolledAndLogged)
 {
     start("normal");
-    Find<QAbstractButton>(m_diag.get(), "CheckBox_LogPpsDiag")->setChecked(true);
+    FindWidget<QAbstractButton>(m_diag.get(), "CheckBox_LogPpsDiag")->setChecked(true);
     const QString file = startDataLog("pps.csv");
     ASSERT_TRUE(waitFor([&] { return LineCount(file) >= 4; }));
     stopDataLog();

@@ -31,23 +31,16 @@
 #include "instruments/Instruments.h"
 #include "logging/Logging.h"
 #include "platform/Prompter.h"
+#include "support/FindWidget.h"
+#include "support/FpgaHexText.h"
 #include "support/SentPackets.h"
 
 namespace {
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
-
 QString Text(QWidget* root, const char* name)
 {
     if (auto* e = root->findChild<QLineEdit*>(name))
         return e->text();
-    return Find<QLabel>(root, name)->text();
+    return FindWidget<QLabel>(root, name)->text();
 }
 
 std::string ReadText(const QString& path)
@@ -91,15 +84,6 @@ Bytes PpsReport(uint16_t a, uint32_t count, double m1, double m2)
     return Cat({p, Double(m1), Double(m2)});
 }
 
-// `words` words of digits and a CR LF.
-std::string HexFile(int words)
-{
-    std::string s;
-    for (int k = 0; k < words; ++k)
-        s += QString("%1").arg(k & 0xFFFF, 4, 16, QChar('0')).toUpper().toStdString();
-    return s + "\r\n";
-}
-
 void Write(const QString& path, const std::string& text)
 {
     std::ofstream(path.toStdString(), std::ios::binary) << text;
@@ -134,21 +118,21 @@ struct Rig {
         diag.reset();
         logging.reset();
     }
-    void click(const char* name) { QTest::mouseClick(Find<QPushButton>(diag.get(), name), Qt::LeftButton); }
-    void type(const char* name, const QString& text) { Find<QLineEdit>(diag.get(), name)->setText(text); }
-    void check(const char* name, bool on = true) { Find<QAbstractButton>(diag.get(), name)->setChecked(on); }
+    void click(const char* name) { QTest::mouseClick(FindWidget<QPushButton>(diag.get(), name), Qt::LeftButton); }
+    void type(const char* name, const QString& text) { FindWidget<QLineEdit>(diag.get(), name)->setText(text); }
+    void check(const char* name, bool on = true) { FindWidget<QAbstractButton>(diag.get(), name)->setChecked(on); }
     QString text(const char* name) { return Text(diag.get(), name); }
     QString status() { return text("Label_Status"); }
-    QTableWidget* list() { return Find<QTableWidget>(diag.get(), "ListView_Reports"); }
-    QColor shape(const char* name) { return Find<TShape>(diag.get(), name)->brushColor(); }
+    QTableWidget* list() { return FindWidget<QTableWidget>(diag.get(), "ListView_Reports"); }
+    QColor shape(const char* name) { return FindWidget<TShape>(diag.get(), name)->brushColor(); }
     // Starts the data log into `name` under the temporary folder.
     QString startDataLog(const char* name)
     {
         prompter.fileAnswer = tmp.filePath(name).toStdString();
-        QTest::mouseClick(Find<QPushButton>(logging.get(), "Button_StartStopData"), Qt::LeftButton);
+        QTest::mouseClick(FindWidget<QPushButton>(logging.get(), "Button_StartStopData"), Qt::LeftButton);
         return tmp.filePath(name);
     }
-    void stopDataLog() { QTest::mouseClick(Find<QPushButton>(logging.get(), "Button_StartStopData"), Qt::LeftButton); }
+    void stopDataLog() { QTest::mouseClick(FindWidget<QPushButton>(logging.get(), "Button_StartStopData"), Qt::LeftButton); }
 };
 } // namespace
 
@@ -266,7 +250,7 @@ void DiagWindowTest::fpgaUploadStepsOnTheAcknowledgements()
     for (const Case& c : cases) {
         Rig r;
         const QString file = r.tmp.filePath("config.hex");
-        Write(file, HexFile(c.words));
+        Write(file, FpgaHexText(c.words));
         r.prompter.fileAnswer = file.toStdString();
         r.click("Button_ConfigureFPGA");
         QCOMPARE(QString::fromStdString(r.prompter.lastFileRequest.title), QString("Select FPGA Hex File"));
@@ -276,7 +260,7 @@ void DiagWindowTest::fpgaUploadStepsOnTheAcknowledgements()
         QCOMPARE(r.text("Panel_HexFile"), file);
         QCOMPARE(r.sp.sent(), (std::vector<Bytes>{{0x8E, 0xAF, 0x64, 0x00}}));
         QCOMPARE(r.shape("Shape_ConfigStatus"), Colors::Lime);
-        QVERIFY(!Find<QPushButton>(r.diag.get(), "Button_ConfigureFPGA")->isEnabled());
+        QVERIFY(!FindWidget<QPushButton>(r.diag.get(), "Button_ConfigureFPGA")->isEnabled());
         QCOMPARE(r.text("Panel_WordsLeft"), QString(c.wordsShown));
         std::vector<int> lengths;
         for (uint8_t status : c.acks) {
@@ -287,7 +271,7 @@ void DiagWindowTest::fpgaUploadStepsOnTheAcknowledgements()
         QCOMPARE(lengths, c.blocks);
         QCOMPARE(r.shape("Shape_ConfigStatus"), Colors::Gray);
         QCOMPARE(r.text("Panel_WordsLeft"), QString("0"));
-        QVERIFY(Find<QPushButton>(r.diag.get(), "Button_ConfigureFPGA")->isEnabled());
+        QVERIFY(FindWidget<QPushButton>(r.diag.get(), "Button_ConfigureFPGA")->isEnabled());
         QVERIFY(!r.diag->uploadActive());
         // Acknowledgements without an upload are ignored.
         r.sp.receive({0x8F, 0xAF, 0x64, 0});
@@ -296,7 +280,7 @@ void DiagWindowTest::fpgaUploadStepsOnTheAcknowledgements()
 
     // "Abort" at any time ends it.
     Rig r;
-    Write(r.tmp.filePath("big.hex"), HexFile(1000));
+    Write(r.tmp.filePath("big.hex"), FpgaHexText(1000));
     r.prompter.fileAnswer = r.tmp.filePath("big.hex").toStdString();
     r.click("Button_ConfigureFPGA");
     r.sp.receive({0x8F, 0xAF, 0x64, 0});
@@ -332,7 +316,7 @@ void DiagWindowTest::fpgaFileFaultsSendNothing()
     QVERIFY(r.sp.sent().empty());
 
     // No port: the upload does not start.
-    Write(r.tmp.filePath("ok.hex"), HexFile(3));
+    Write(r.tmp.filePath("ok.hex"), FpgaHexText(3));
     r.prompter.fileAnswer = r.tmp.filePath("ok.hex").toStdString();
     r.sp.link->CloseMain();
     r.click("Button_ConfigureFPGA");
@@ -421,7 +405,7 @@ void DiagWindowTest::commandButtonsAndTheRawLine()
         QCOMPARE(r.sp.sent(), std::vector<Bytes>{c.sent});
     }
 
-    auto* family = Find<QComboBox>(r.diag.get(), "ComboBox_RawFamily");
+    auto* family = FindWidget<QComboBox>(r.diag.get(), "ComboBox_RawFamily");
     QCOMPARE(family->count(), 3);
     const struct {
         int family;
@@ -537,14 +521,14 @@ void DiagWindowTest::errorLogEntriesGoToTheFileOrStayInTheList()
         r.sp.receive({0x5F, 0x01, 0x0B, 0, 2, 0xAB, 0xCD, 's', 'e', 'c', 'o', 'n', 'd'});
         QCOMPARE(ReadText(r.tmp.filePath("errLog.txt")),
                  std::string("Err Code: 0x0123 first\r\nErr Code: 0xABCD second\r\n"));
-        QVERIFY(Find<QLabel>(r.diag.get(), "Label_ErrLogError")->isHidden());
+        QVERIFY(FindWidget<QLabel>(r.diag.get(), "Label_ErrLogError")->isHidden());
         QCOMPARE(r.list()->rowCount(), 0);
     }
     QTemporaryDir tmp;
     Rig r(tmp.filePath("no/such/folder"));
     r.sp.receive({0x5F, 0x01, 0x0B, 0, 1, 0x01, 0x23, 'l', 'o', 's', 't'});
     r.sp.receive({0x5F, 0x01, 0x0B, 0, 2, 0x01, 0x24});
-    auto* error = Find<QLabel>(r.diag.get(), "Label_ErrLogError");
+    auto* error = FindWidget<QLabel>(r.diag.get(), "Label_ErrLogError");
     QVERIFY(!error->isHidden());
     QVERIFY(error->text().startsWith("Cannot write " + tmp.filePath("no/such/folder/errLog.txt")));
     QCOMPARE(r.list()->rowCount(), 2);
@@ -613,7 +597,7 @@ void DiagWindowTest::screenshots()
     r.sp.receive({0x8F, 0xAF, 0x67, 0x3F, 0x80, 0, 0, 0x3D, 0xCC, 0xCC, 0xCD});
     r.type("Edit_MemAddr", "001000");
     r.type("Edit_MemData", "BEEF");
-    Write(r.tmp.filePath("fpga.hex"), HexFile(1000));
+    Write(r.tmp.filePath("fpga.hex"), FpgaHexText(1000));
     r.prompter.fileAnswer = r.tmp.filePath("fpga.hex").toStdString();
     r.click("Button_ConfigureFPGA");
     for (int i = 0; i < 5; ++i)
@@ -621,7 +605,7 @@ void DiagWindowTest::screenshots()
     r.click("Button_FltToHex");
     r.check("CheckBox_LogPpsDiag");
     r.diag->resize(760, 560);
-    auto* tabs = Find<QTabWidget>(r.diag.get(), "PageControl_Diag");
+    auto* tabs = FindWidget<QTabWidget>(r.diag.get(), "PageControl_Diag");
     const char* names[] = {"diag-reports", "diag-tools", "diag-commands", "diag-instruments"};
     QDir().mkpath(dir);
     for (int i = 0; i < tabs->count(); ++i) {

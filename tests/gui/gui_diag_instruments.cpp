@@ -23,19 +23,12 @@
 #include "logging/Logging.h"
 #include "platform/Prompter.h"
 #include "support/FakeGpib.h"
+#include "support/FindWidget.h"
 #include "support/SentPackets.h"
+#include "support/TickUntil.h"
 
 namespace {
 using Lines = std::vector<std::string>;
-
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
 
 Lines FileLines(const QString& path)
 {
@@ -94,9 +87,9 @@ struct Rig {
         logging.reset();
         instruments.reset();   // waits for the bus
     }
-    void check(QWidget* w, const char* name, bool on = true) { Find<QAbstractButton>(w, name)->setChecked(on); }
-    void click(QWidget* w, const char* name) { QTest::mouseClick(Find<QPushButton>(w, name), Qt::LeftButton); }
-    QString label(QWidget* w, const char* name) { return Find<QLabel>(w, name)->text(); }
+    void check(QWidget* w, const char* name, bool on = true) { FindWidget<QAbstractButton>(w, name)->setChecked(on); }
+    void click(QWidget* w, const char* name) { QTest::mouseClick(FindWidget<QPushButton>(w, name), Qt::LeftButton); }
+    QString label(QWidget* w, const char* name) { return FindWidget<QLabel>(w, name)->text(); }
     QString startDataLog()
     {
         prompter.fileAnswer = tmp.filePath("data.csv").toStdString();
@@ -104,15 +97,7 @@ struct Rig {
         return tmp.filePath("data.csv");
     }
     // Ticks the link every 20 ms for `ms`, letting the bus hand its results back.
-    void tickFor(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            sp.link->Tick();
-            QTest::qWait(20);
-        }
-    }
+    void tickFor(int ms) { TickUntil(*sp.link, {}, ms, 20); }
 };
 } // namespace
 
@@ -141,7 +126,7 @@ void DiagInstrumentsTest::counterReadingsPaceTheDataLogOnTheTick()
     r.sp.receive(Primary());
     const QString file = r.startDataLog();
     // The settings are fixed while the log runs.
-    QVERIFY(!Find<QCheckBox>(log, "CheckBox_ConfigCounter")->isEnabled());
+    QVERIFY(!FindWidget<QCheckBox>(log, "CheckBox_ConfigCounter")->isEnabled());
     r.tickFor(600);
     // With "Log Data When Counter Data Available" the 8F-AC writes nothing.
     r.sp.receive(Supplemental());
@@ -209,7 +194,7 @@ void DiagInstrumentsTest::waitingForInstrumentWhileTheWindowsGoOn()
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
     r.click(r.diag.get(), "Button_RdMeter");
-    QVERIFY(!Find<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled());
+    QVERIFY(!FindWidget<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled());
     QTRY_VERIFY(r.label(r.diag.get(), "Label_GpibStatus").startsWith("waiting for instrument"));
     QVERIFY(r.label(r.logging.get(), "Label_GpibStatus").startsWith("waiting for instrument"));
     // Open, set-up and trigger are eight calls of 300 ms: the GUI thread
@@ -219,8 +204,8 @@ void DiagInstrumentsTest::waitingForInstrumentWhileTheWindowsGoOn()
     const int before = ticks;
     QTest::qWait(600);
     QVERIFY2(ticks - before >= 15, qPrintable(QString::number(ticks - before)));
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled(), 15000);
-    QCOMPARE(Find<QLabel>(r.diag.get(), "Panel_Meter")->text(), QString("2.500000"));
+    QTRY_VERIFY_WITH_TIMEOUT(FindWidget<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled(), 15000);
+    QCOMPARE(FindWidget<QLabel>(r.diag.get(), "Panel_Meter")->text(), QString("2.500000"));
     QTRY_VERIFY(!r.label(r.diag.get(), "Label_GpibStatus").startsWith("waiting"));
 }
 
@@ -234,7 +219,7 @@ void DiagInstrumentsTest::rdMeterReadsOnceOrGivesUp()
         r.click(r.diag.get(), "Button_RdMeter");
         QTRY_COMPARE(result.count(), 1);
         QVERIFY(result.at(0).at(0).toBool());
-        QCOMPARE(Find<QLabel>(r.diag.get(), "Panel_Meter")->text(), QString("1.234567"));
+        QCOMPARE(FindWidget<QLabel>(r.diag.get(), "Panel_Meter")->text(), QString("1.234567"));
         const Lines w = r.fake.writes();
         QVERIFY(Has(w, "\"SENS1:VOLT:NPLC 200\\n\""));
         // Triggered once, then polled until the reading came.
@@ -251,7 +236,7 @@ void DiagInstrumentsTest::rdMeterReadsOnceOrGivesUp()
     QVERIFY(!result.at(0).at(0).toBool());
     QCOMPARE(result.at(0).at(2).toString(), QString("No reading from the voltmeter in 30 s"));
     QCOMPARE(r.label(r.diag.get(), "Label_Status"), QString("No reading from the voltmeter in 30 s"));
-    QVERIFY(Find<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled());
+    QVERIFY(FindWidget<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled());
     QVERIFY(!r.instruments->meterActive());
 }
 
@@ -278,7 +263,7 @@ void DiagInstrumentsTest::aLibraryThatCannotBeUsedIsSaidOnce()
     r.startDataLog();
     r.click(log, "Button_StartStopData");
     r.click(r.diag.get(), "Button_RdMeter");
-    QTRY_VERIFY(Find<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled());
+    QTRY_VERIFY(FindWidget<QPushButton>(r.diag.get(), "Button_RdMeter")->isEnabled());
     QVERIFY(r.label(r.diag.get(), "Label_Status").startsWith("GPIB library not usable"));
     QCOMPARE(said.count(), 1);
     QVERIFY(r.fake.calls(true).empty());
@@ -288,13 +273,13 @@ void DiagInstrumentsTest::attenuatorThroughTheWindow()
 {
     Rig r;
     QSignalSpy shown(r.instruments.get(), &Instruments::attenuatorShown);
-    Find<QLineEdit>(r.diag.get(), "Edit_Atten")->setText("10.5");
+    FindWidget<QLineEdit>(r.diag.get(), "Edit_Atten")->setText("10.5");
     r.click(r.diag.get(), "Button_SetAtten");
-    QCOMPARE(Find<QLabel>(r.diag.get(), "Panel_Atten")->text(), QString("10.5"));
+    QCOMPARE(FindWidget<QLabel>(r.diag.get(), "Panel_Atten")->text(), QString("10.5"));
     QTRY_COMPARE(shown.count(), 2);
     QCOMPARE(shown.at(0).at(0).toString(), QString("?"));
     QVERIFY(shown.at(1).at(0).toString().startsWith("0x"));
-    Find<QLineEdit>(r.diag.get(), "Edit_Atten")->setText("0");
+    FindWidget<QLineEdit>(r.diag.get(), "Edit_Atten")->setText("0");
     r.click(r.diag.get(), "Button_SetAtten");
     QTRY_VERIFY(!r.instruments->busy());
     QCOMPARE(r.fake.calls(), (Lines{"ibdev 0 16 0 13 1 0x040A -> ok", "ibwrt \"C1G2X\\n\"", "ibwrt \"F3X\\n\"",
@@ -307,16 +292,16 @@ void DiagInstrumentsTest::counterSettingsThatDoNotParseStopTheStart()
     Rig r;
     QWidget* log = r.logging.get();
     r.check(log, "CheckBox_Counter");
-    Find<QLineEdit>(log, "Edit_Ch1Level")->setText("1.5V");
+    FindWidget<QLineEdit>(log, "Edit_Ch1Level")->setText("1.5V");
     r.startDataLog();
     QVERIFY(!r.logging->dataLogRunning());
-    QVERIFY(Find<QLabel>(log, "Label_DataLogError")->text().contains("Ch 1 Level (V)"));
-    Find<QLineEdit>(log, "Edit_Ch1Level")->setText("1.5");
+    QVERIFY(FindWidget<QLabel>(log, "Label_DataLogError")->text().contains("Ch 1 Level (V)"));
+    FindWidget<QLineEdit>(log, "Edit_Ch1Level")->setText("1.5");
     r.check(log, "CheckBox_LogFracFreq");
-    Find<QLineEdit>(log, "Edit_NomFreq")->setText("0");
+    FindWidget<QLineEdit>(log, "Edit_NomFreq")->setText("0");
     r.startDataLog();
     QVERIFY(!r.logging->dataLogRunning());
-    QVERIFY(Find<QLabel>(log, "Label_DataLogError")->text().contains("Nominal Freq (MHz)"));
+    QVERIFY(FindWidget<QLabel>(log, "Label_DataLogError")->text().contains("Nominal Freq (MHz)"));
     QVERIFY(r.fake.calls(true).empty());
 }
 

@@ -6,22 +6,11 @@
 #include <vector>
 
 #include "diag/FpgaUpload.h"
+#include "support/FpgaHexText.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-// `words` words of hex digits (word k is k + 0x100), then `end`.
-std::string HexFile(int words, const std::string& end = "\r\n")
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (int k = 0; k < words; ++k) {
-        const unsigned v = unsigned(k + 0x100) & 0xFFFF;
-        for (int d = 3; d >= 0; --d)
-            s.push_back(kHex[(v >> (4 * d)) & 15]);
-    }
-    return s + end;
-}
 } // namespace
 
 TEST(FpgaHex, WordsAreTheDigitsByFourWithOneFinalLineEnd)
@@ -33,12 +22,12 @@ TEST(FpgaHex, WordsAreTheDigitsByFourWithOneFinalLineEnd)
         int column = 0;        // of the first fault
     };
     const Case cases[] = {
-        {"258 bytes (digits and CR LF)", HexFile(64), 64},
-        {"262 bytes", HexFile(65), 65},
-        {"ending in a single LF keeps the last word", HexFile(65, "\n"), 65},
-        {"no line end keeps the last word", HexFile(65, ""), 65},
+        {"258 bytes (digits and CR LF)", FpgaHexText(64, 1, 0x100), 64},
+        {"262 bytes", FpgaHexText(65, 1, 0x100), 65},
+        {"ending in a single LF keeps the last word", FpgaHexText(65, 1, 0x100, "\n"), 65},
+        {"no line end keeps the last word", FpgaHexText(65, 1, 0x100, ""), 65},
         {"lower-case digits", "abcd\r\n", 1},
-        {"a digit that is no whole word", HexFile(2) .substr(0, 8) + "A\r\n", -1, 9},
+        {"a digit that is no whole word", FpgaHexText(2, 1, 0x100).substr(0, 8) + "A\r\n", -1, 9},
         {"a letter that is no digit", "12G4\r\n", -1, 3},
         {"a blank between words", "1234 5678\r\n", -1, 5},
         {"a second line", "1234\r\n5678\r\n", -1, 5},
@@ -62,8 +51,8 @@ TEST(FpgaHex, WordsAreTheDigitsByFourWithOneFinalLineEnd)
             EXPECT_EQ(fault.column, c.column) << c.what << ": " << fault.text();
         }
     }
-    EXPECT_EQ(HexFile(64).size(), 258u);
-    EXPECT_EQ(HexFile(65).size(), 262u);
+    EXPECT_EQ(FpgaHexText(64, 1, 0x100).size(), 258u);
+    EXPECT_EQ(FpgaHexText(65, 1, 0x100).size(), 262u);
     FpgaHexError fault;
     std::vector<uint16_t> words;
     ParseFpgaHex("12G4", words, fault);

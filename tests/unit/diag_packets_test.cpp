@@ -103,8 +103,9 @@ TEST(DiagRoutes, ReportsAreRoutedByClassAndCodeOrIgnored)
         bool tooShort = true;
         const DiagRoute* r = DiagRouteFor(c.packet[0], View(p), &tooShort);
         ASSERT_EQ(r != nullptr, c.kind.has_value()) << c.what;
-        if (r)
+        if (r) {
             EXPECT_EQ(r->kind, *c.kind) << c.what;
+        }
         EXPECT_EQ(tooShort, c.tooShort) << c.what;
     }
 }

@@ -154,8 +154,9 @@ TEST(CounterDriver, ReadingsFollowTheSerialPollAndTheOptions)
         CounterReading r;
         ASSERT_EQ(counter.ReadCounter(bus.gpib, c.options, r), 1) << c.what;
         EXPECT_EQ(r.hasValue, c.hasValue) << c.what;
-        if (c.hasValue)
+        if (c.hasValue) {
             EXPECT_NEAR(r.valueNs, c.valueNs, 1e-9) << c.what;
+        }
         EXPECT_EQ(r.text, c.text) << c.what;
         const Lines calls = bus.fake.calls();
         ASSERT_GE(calls.size(), 2u) << c.what;

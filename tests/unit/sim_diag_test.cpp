@@ -34,8 +34,9 @@ MemoryAccessResult Access(SimDriver& sim, MemoryAccess type, uint32_t address, u
     const SimPacket* p = Diag(out, DiagReportKind::MemoryResult);
     MemoryAccessResult r;
     EXPECT_TRUE(p) << int(type);
-    if (p)
+    if (p) {
         EXPECT_EQ(DecodeMemoryResult(View(*p), r), DecodeStatus::Ok);
+    }
     return r;
 }
 } // namespace
