@@ -7,6 +7,7 @@
 //
 // Input: byte 0 = diagnostics options, byte 1 = window options and the
 // chunk size of the device, the rest = the received stream.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -95,8 +96,22 @@ struct JsonLine {
         if (!eat('"'))
             return false;
         while (p < end && *p != '"') {
-            if (*p == '\\' || uint8_t(*p) < 0x20)
+            if (uint8_t(*p) < 0x20)
                 return false;
+            if (*p == '\\') {
+                // \" \\ \/ \b \f \n \r \t, or \u and four hex digits.
+                ++p;
+                if (p < end && std::strchr("\"\\/bfnrt", *p) && *p) {
+                    ++p;
+                    continue;
+                }
+                if (!eat('u') || end - p < 4)
+                    return false;
+                for (int i = 0; i < 4; ++i, ++p)
+                    if (!std::isxdigit(static_cast<unsigned char>(*p)))
+                        return false;
+                continue;
+            }
             ++p;
         }
         return eat('"');
