@@ -124,7 +124,7 @@ std::string CommandLineUsage()
            "                 tcp://host:port)\n"
            "  --simulate     start the built-in simulated receiver and open it\n"
            "  --scenario S   simulator scenario: normal (or freqref), timing,\n"
-           "                 antenna-open, holdover\n"
+           "                 antenna-open, holdover, fpga-refuse, error-log\n"
            "  --speed X      simulated seconds per real second (default 1)\n"
            "  --seed N       simulator random seed (default 1)\n"
            "  --screenshot F save the main window as the PNG file F, then quit\n"

@@ -9,8 +9,10 @@
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
 #include "ui/Widgets.h"
-#include "ui/Widgets.h"
 #include "logging/Events.h"
+#include "diag/Diag.h"
+#include "diag/DiagWiring.h"
+#include "instruments/Instruments.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -66,6 +68,8 @@ QuorlanApp::~QuorlanApp()
     // window are still there.
     m_rf.reset();
     m_eventsForm.reset();
+    m_diagWiring.reset();
+    m_diag.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -73,6 +77,8 @@ QuorlanApp::~QuorlanApp()
     m_comPort.reset();
     m_about.reset();
     m_main.reset();
+    // The instruments still in use are returned to local control.
+    m_instruments.reset();
     if (m_sim)
         m_sim->stop();
     m_sim.reset();
@@ -198,6 +204,20 @@ void QuorlanApp::createWindows()
     m_events->addListener([plotsForm](const ReceiverEvent* e) {
         if (e)
             plotsForm->ShowEvent(*e);
+    });
+
+    // The diagnostics window and the laboratory instruments.
+    std::string gpib = m_options.gpibLibrary;
+    if (gpib.empty())
+        gpib = ReadGpibLibraryPath(m_iniReadPath);
+    m_instruments = std::make_unique<Instruments>(gpib);
+    m_diag = std::make_unique<TForm_Diag>(*m_link, *m_prompter, *m_instruments, main);
+    m_diag->setWindowFlag(Qt::Window);
+    m_diagWiring = std::make_unique<DiagWiring>(*m_link, *m_diag, *m_instruments, m_logging.get());
+    TForm_Diag* diag = m_diag.get();
+    main->setMenuHandler("MenuItem_DiagClick", [diag] {
+        diag->diagnosticReportsTurnedOn();
+        PresentWindow(diag);
     });
 
     auto captions = [this](bool freq) {

@@ -17,7 +17,10 @@ class ReceiverEvents;
 class SerialTransport;
 class SetupWindows;
 class SimPtyServer;
+class DiagWiring;
+class Instruments;
 class TForm_About;
+class TForm_Diag;
 class TForm_ComPort;
 class TForm_Events;
 class TForm_Logging;
@@ -36,6 +39,8 @@ struct AppOptions {
     Prompter* prompter = nullptr;
     // Tests replace the port listing of the pop-up.
     PortLister ports;
+    // The GPIB library; empty: the INI's [GPIB] Library, else the default name.
+    std::string gpibLibrary;
 };
 
 class QuorlanApp : public QObject {
@@ -63,6 +68,8 @@ public:
     RfWindows& rfWindows() { return *m_rf; }
     ReceiverEvents& events() { return *m_events; }
     TForm_Events& eventsForm() { return *m_eventsForm; }
+    TForm_Diag& diagForm() { return *m_diag; }
+    Instruments& instruments() { return *m_instruments; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -100,6 +107,9 @@ private:
     std::unique_ptr<TForm_Plots> m_plots;
     std::unique_ptr<RfWindows> m_rf;
     std::unique_ptr<TForm_Events> m_eventsForm;
+    std::unique_ptr<Instruments> m_instruments;
+    std::unique_ptr<TForm_Diag> m_diag;
+    std::unique_ptr<DiagWiring> m_diagWiring;
 };
 
 // Default port listing: the ports the system reports.

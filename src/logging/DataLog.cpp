@@ -45,7 +45,7 @@ void DataLogWriter::stop()
     m_running = false;
 }
 
-void DataLogWriter::record(const ReceiverState& state, const std::string* counter, const CycleCells* cycle)
+void DataLogWriter::record(const ReceiverState& state, const std::string* counter, const DataLogExtras* extras)
 {
     if (!m_running)
         return;
@@ -55,7 +55,7 @@ void DataLogWriter::record(const ReceiverState& state, const std::string* counte
         SettleDataLogCaptions(m_columns, state);
         m_row = DataLogHeader(m_columns);
     }
-    AppendDataLogRow(m_row, m_columns, state, counter, cycle);
+    AppendDataLogRow(m_row, m_columns, state, counter, extras);
     errno = 0;
     m_file.write(m_row.data(), std::streamsize(m_row.size()));
     m_file.flush();

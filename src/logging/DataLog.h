@@ -33,7 +33,8 @@ public:
     // Writes one row while the log runs. A row that cannot be written is
     // lost and the log stays on; the first failure of a run of failures is
     // reported through onError.
-    void record(const ReceiverState& state, const std::string* counter = nullptr, const CycleCells* cycle = nullptr);
+    void record(const ReceiverState& state, const std::string* counter = nullptr,
+                const DataLogExtras* extras = nullptr);
 
     std::function<void(const std::string& why)> onError;
     // Told at the first row written after a run of failures, with the rows lost in it.

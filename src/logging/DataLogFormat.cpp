@@ -7,6 +7,7 @@
 
 #include "zelk/reports/TimingPackets.h"
 #include "logging/ReceiverTime.h"
+#include "zelk/reports/DiagPackets.h"
 #include "platform/Text.h"
 
 namespace {
@@ -138,6 +139,8 @@ std::string DataColumnCaption(DataColumn column, bool frequencyReference)
     case DataColumn::Velocity: return "Velocity (m/s)";
     case DataColumn::SignalLevels: return "Signal Levels";
     case DataColumn::Counter: return "Counter Reading";
+    case DataColumn::PpsDiag: return "PPS Diag";
+    case DataColumn::Voltmeter: return "Voltmeter (V)";
     case DataColumn::Count: break;
     }
     return {};
@@ -157,6 +160,8 @@ const char* DataColumnObjectName(DataColumn column)
     case DataColumn::Velocity: return "CheckBox_Velocity";
     case DataColumn::SignalLevels: return "CheckBox_SigLevels";
     case DataColumn::Counter: return "CheckBox_Counter";
+    case DataColumn::PpsDiag: return "CheckBox_PpsDiag";
+    case DataColumn::Voltmeter: return "CheckBox_Voltmeter";
     case DataColumn::Count: break;
     }
     return "";
@@ -190,6 +195,11 @@ std::vector<std::string> DataLogHeaderCells(const DataLogColumns& c)
     }
     if (c.has(DataColumn::Counter))
         h.push_back("Counter");
+    if (c.has(DataColumn::PpsDiag))
+        h.insert(h.end(), {"PPS Diag A", "PPS Diag B", "PPS Diag C", "PPS Diag Count", "PPS Diag 1 (ns)",
+                           "PPS Diag 2 (ns)"});
+    if (c.has(DataColumn::Voltmeter))
+        h.push_back("Voltmeter (V)");
     if (c.holdoverCycle)
         h.insert(h.end(), {"Cycle", "Cycle Phase"});
     return h;
@@ -208,7 +218,7 @@ std::string DataLogHeader(const DataLogColumns& columns)
 }
 
 void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverState& state,
-                      const std::string* counter, const CycleCells* cycle)
+                      const std::string* counter, const DataLogExtras* extras)
 {
     const PrimaryTiming& t = state.primary;
     const SupplementalTiming& s = state.supplemental;
@@ -292,9 +302,28 @@ void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverS
         if (counter && !counter->empty())
             out += CsvCell(*counter);
     }
+    if (c.has(DataColumn::PpsDiag)) {
+        const PpsDiagRecord* d = extras ? extras->ppsDiag : nullptr;
+        if (d) {
+            for (const uint64_t v : {uint64_t(d->valueA), uint64_t(d->valueB), uint64_t(d->valueC), uint64_t(d->count)}) {
+                out.push_back(',');
+                Unsigned(out, v);
+            }
+            Number(out, 2, d->first);
+            Number(out, 2, d->second);
+        } else {
+            Blank(out, 6);
+        }
+    }
+    if (c.has(DataColumn::Voltmeter)) {
+        if (extras && extras->voltmeter)
+            Number(out, 6, *extras->voltmeter);
+        else
+            Blank(out);
+    }
     if (c.holdoverCycle) {
         out.push_back(',');
-        if (cycle) {
+        if (const CycleCells* cycle = extras ? extras->cycle : nullptr) {
             Unsigned(out, cycle->cycle);
             out.push_back(',');
             out += cycle->phase;

@@ -12,6 +12,8 @@
 
 #include "zelk/reports/ReceiverState.h"
 
+struct PpsDiagRecord;
+
 enum class DataColumn : uint8_t {
     Modes,        // receiver mode, disciplining mode and activity, GPS status, survey %, holdover
     Alarms,       // critical and minor alarm words
@@ -24,6 +26,8 @@ enum class DataColumn : uint8_t {
     Velocity,     // east, north, up from 0x56
     SignalLevels, // satellites used, then the level of each satellite 1...32
     Counter,      // the time-interval counter's reading or text
+    PpsDiag,      // "PPS Diag": the six values of the latest 5F-01-09
+    Voltmeter,    // the voltmeter's latest reading, V
     Count
 };
 
@@ -61,13 +65,23 @@ struct CycleCells {
     const char* phase = "";   // "Locked", "Holdover", "Done"
 };
 
+// What the rows take from outside the receiver state; a null field leaves
+// its cells blank.
+struct DataLogExtras {
+    const PpsDiagRecord* ppsDiag = nullptr;   // latest 5F-01-09
+    const double* voltmeter = nullptr;        // latest reading, V
+    const CycleCells* cycle = nullptr;        // while holdover cycling runs
+};
+
 // Appends one row, "\r\n" included. `counter` is the counter's reading or
 // text (null or empty leaves its cell blank). Before the first primary
-// timing report the three time cells are blank, and the UTC cell while the
-// report carries no UTC time (ReceiverUtcSeconds); a NaN or infinite value
-// leaves its cell blank.
+// timing report the three time cells are blank; a NaN or infinite value
+// leaves its cell blank. The "PPS Diag" cells are "%d" of the three values
+// and the count (the count as the unsigned number it is) and "%0.2f" of
+// the two times in ns; the voltmeter's "%0.6f". Without a UTC time in the report
+// (ReceiverUtcSeconds) the UTC cell is blank; the cycling cells come last.
 void AppendDataLogRow(std::string& out, const DataLogColumns& columns, const ReceiverState& state,
-                      const std::string* counter = nullptr, const CycleCells* cycle = nullptr);
+                      const std::string* counter = nullptr, const DataLogExtras* extras = nullptr);
 
 // The bias captions follow the unit kind of the latest 8F-AC when there is
 // one (a replayed log may come from another kind of unit than the one last

@@ -164,7 +164,7 @@ void DecodeWriter::field(std::string_view n, std::string_view text)
         if (c == '"' || c == '\\') {
             put('\\');
             put(c);
-        } else if (static_cast<unsigned char>(c) < 0x20) {
+        } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
             lit("\\u00");
             hex2(c);
         } else {

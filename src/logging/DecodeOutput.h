@@ -111,7 +111,9 @@ private:
     bool m_headerDone = false;
 
     static constexpr size_t kBufferSize = 256 * 1024;
-    static constexpr size_t kMaxRecord = 4096;  // longest line any packet can give, with room to spare
+    // Longest line any packet can give: a 1024-byte payload as text escapes
+    // to at most six characters a byte, with room to spare.
+    static constexpr size_t kMaxRecord = 8192;
     size_t m_used = 0;
     char m_buffer[kBufferSize];
 };

@@ -15,6 +15,9 @@
 
 #include "ui/Widgets.h"
 #include "platform/FilePaths.h"
+#include "diag/DiagOptions.h"
+#include "instruments/Instruments.h"
+#include "logging/LogInstruments.h"
 #include "platform/Desktop.h"
 #include "logging/ReceiverEvents.h"
 #include "platform/Text.h"
@@ -185,16 +188,27 @@ void TForm_Logging::buildUi(bool developerMode)
     cols->setObjectName("GroupBox_Columns");
     auto* cg = new QGridLayout(cols);
     const DataLogColumns defaults;
+    int cell = 0;
     for (int i = 0; i < kDataColumnCount; ++i) {
         const auto c = DataColumn(i);
+        // The "PPS Diag" columns follow the diagnostics window's option.
+        if (c == DataColumn::PpsDiag)
+            continue;
         auto* box = new QCheckBox(Q(DataColumnCaption(c, false)), cols);
         box->setObjectName(DataColumnObjectName(c));
         box->setChecked(defaults.has(c));
         m_columnBoxes[size_t(i)] = box;
-        cg->addWidget(box, i / 3, i % 3);
+        cg->addWidget(box, cell / 3, cell % 3);
+        ++cell;
     }
-    m_columnBoxes[size_t(DataColumn::Counter)]->setToolTip("The time-interval counter's reading (when a counter is open)");
+    m_columnBoxes[size_t(DataColumn::Counter)]->setToolTip("The time-interval counter's reading (GPIB, opened with the log)");
+    m_columnBoxes[size_t(DataColumn::Voltmeter)]->setToolTip("The voltmeter's reading (GPIB address 22, opened with the log)");
+    auto* ppsNote = new QLabel("The \"PPS Diag\" columns: with \"PPS Diag\" checked in the Diagnostics window", cols);
+    ppsNote->setObjectName("Label_PpsDiagColumns");
+    cg->addWidget(ppsNote, cell / 3 + 1, 0, 1, 3);
     dg->addWidget(cols, 2, 0, 1, 5);
+    m_instrumentGroup = new InstrumentLogGroup(data);
+    dg->addWidget(m_instrumentGroup, 5, 0, 1, 5);
 
     CheckBox_LogOnCntr = new QCheckBox("Log Data When Counter Data Available", data);
     CheckBox_LogOnCntr->setObjectName("CheckBox_LogOnCntr");
@@ -463,29 +477,73 @@ void TForm_Logging::stopReader()
 
 // ---------------------------------------------------------------- data log
 
+void TForm_Logging::attachInstruments(Instruments* instruments)
+{
+    m_instruments = instruments;
+    m_instrumentGroup->attach(instruments);
+    if (instruments && !counterReading)
+        counterReading = [instruments] { return instruments->counterCell(); };
+    refreshDataControls();
+}
+
 DataLogColumns TForm_Logging::chosenColumns() const
 {
     DataLogColumns c;
     for (int i = 0; i < kDataColumnCount; ++i)
-        c.set(DataColumn(i), m_columnBoxes[size_t(i)]->isChecked());
+        c.set(DataColumn(i), m_columnBoxes[size_t(i)] && m_columnBoxes[size_t(i)]->isChecked());
     if (!counterReading)
         c.set(DataColumn::Counter, false);
+    if (!m_instruments)
+        c.set(DataColumn::Voltmeter, false);
+    c.set(DataColumn::PpsDiag, diagOptions && diagOptions->checked(DiagOption::LogPpsDiag));
     c.frequencyReference = m_frequencyReference;
     return c;
+}
+
+void TForm_Logging::openInstruments(const DataLogColumns& columns, const CounterConfig& config,
+                                    const CounterOptions& options)
+{
+    if (!m_instruments)
+        return;
+    m_instrumentGroup->showStatus(QString(), false);
+    if (columns.has(DataColumn::Counter))
+        m_instruments->OpenCounter(config, options);
+    if (columns.has(DataColumn::Voltmeter))
+        m_instruments->OpenVoltmeterForLog();
+}
+
+void TForm_Logging::closeInstruments()
+{
+    if (!m_instruments)
+        return;
+    if (m_instruments->counterInUse())
+        m_instruments->CloseCounter();
+    if (m_instruments->voltmeterInUse())
+        m_instruments->CloseVoltmeterForLog();
 }
 
 bool TForm_Logging::startDataLog(const std::string& path, bool cycling)
 {
     Panel_DataLogFile->setText(Q(path));
-    std::string why;
     DataLogColumns columns = chosenColumns();
     columns.holdoverCycle = cycling;
+    // The counter's settings are checked before the file is touched.
+    CounterConfig config;
+    CounterOptions options;
+    std::string bad;
+    if (m_instruments && columns.has(DataColumn::Counter) && !m_instrumentGroup->read(config, options, bad)) {
+        showDataError(Q("Data log not started: " + bad + "."));
+        refreshDataControls();
+        return false;
+    }
+    std::string why;
     if (!m_dataLog.start(path, columns, &why)) {
         showDataError(QString("Cannot create the data log file (%1).").arg(Q(why)));
         refreshDataControls();
         return false;
     }
     Label_DataLogError->hide();
+    openInstruments(columns, config, options);
     Panel_DataRecords->setText("0");
     refreshDataControls();
     return true;
@@ -494,6 +552,8 @@ bool TForm_Logging::startDataLog(const std::string& path, bool cycling)
 void TForm_Logging::stopDataLog()
 {
     stopCycling();
+    if (m_dataLog.running())
+        closeInstruments();
     m_dataLog.stop();
     Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
     refreshDataControls();
@@ -506,14 +566,18 @@ void TForm_Logging::refreshDataControls()
     Panel_DataLogging->setText(on ? "Logging Data" : "Logging Off");
     Panel_DataLogging->setColor(on ? Colors::Lime : QColor());
     Button_ViewData->setEnabled(!Panel_DataLogFile->text().isEmpty());
-    for (int i = 0; i < kDataColumnCount; ++i)
-        m_columnBoxes[size_t(i)]->setEnabled(!on);
+    for (QCheckBox* box : m_columnBoxes)
+        if (box)
+            box->setEnabled(!on);
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_HoldoverCycling, Edit_CyclePeriod, Edit_CycleHoldover,
                                                       Edit_CycleCount})
         w->setEnabled(!on);
     refreshCycleState();
     if (!counterReading)
         m_columnBoxes[size_t(DataColumn::Counter)]->setEnabled(false);
+    if (!m_instruments)
+        m_columnBoxes[size_t(DataColumn::Voltmeter)]->setEnabled(false);
+    m_instrumentGroup->setLocked(on);
 }
 
 void TForm_Logging::Button_StartStopDataClick()
@@ -636,7 +700,15 @@ void TForm_Logging::WriteDataLogRecord()
         sendCycleCommand(m_cycler.step(m_cycleClock()));
         cycle = {m_cycler.cycle(), CyclePhaseName(m_cycler.phase())};
     }
-    m_dataLog.record(m_link.state(), reading ? &*reading : nullptr, m_cycler.running() ? &cycle : nullptr);
+    DataLogExtras extras;
+    extras.cycle = m_cycler.running() ? &cycle : nullptr;
+    std::optional<double> volts;
+    if (m_instruments && m_dataLog.columns().has(DataColumn::Voltmeter))
+        volts = m_instruments->voltmeterReading();
+    extras.voltmeter = volts ? &*volts : nullptr;
+    if (m_dataLog.columns().has(DataColumn::PpsDiag) && ppsDiagRecord)
+        extras.ppsDiag = ppsDiagRecord();
+    m_dataLog.record(m_link.state(), reading ? &*reading : nullptr, &extras);
     // During a replay the diagnostic timer shows the count once per block.
     if (!m_reader.running())
         Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "instruments/InstrumentDrivers.h"
 #include "logging/DataLog.h"
 #include "logging/HoldoverCycle.h"
 #include "logging/LogReader.h"
@@ -15,6 +16,10 @@
 #include "platform/Prompter.h"
 #include "zelk/Subscription.h"
 
+class InstrumentLogGroup;
+class Instruments;
+class DiagOptions;
+struct PpsDiagRecord;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -49,6 +54,14 @@ public:
     // The time-interval counter's reading or text, when a counter is open;
     // its column is offered while this is set.
     std::function<std::optional<std::string>()> counterReading;
+    // The diagnostics options ("PPS Diag" adds its columns to a log started
+    // while it is checked) and the latest PPS diagnostic record.
+    const DiagOptions* diagOptions = nullptr;
+    std::function<const PpsDiagRecord*()> ppsDiagRecord;
+    // The laboratory instruments: a log with the counter or voltmeter
+    // column opens that instrument when it starts and closes it when it
+    // stops. Without them neither column is offered.
+    void attachInstruments(Instruments* instruments);
 
     void UpdateLogIndicators();
     // The packet-log observer of every drained channel.
@@ -83,6 +96,8 @@ private:
     bool startDataLog(const std::string& path, bool cycling = false);
     // Reads the cycling boxes; false with the refusal shown when one is refused.
     bool readCyclePlan(HoldoverCyclePlan& plan);
+    void openInstruments(const DataLogColumns& columns, const CounterConfig& config, const CounterOptions& options);
+    void closeInstruments();
     void stopDataLog();
     void stopReader();
     void refreshDataControls();
@@ -130,4 +145,6 @@ private:
     QLineEdit* Edit_CycleCount = nullptr;
     TPanel* Panel_CycleState = nullptr;
     std::array<QCheckBox*, kDataColumnCount> m_columnBoxes{};
+    InstrumentLogGroup* m_instrumentGroup = nullptr;
+    Instruments* m_instruments = nullptr;
 };

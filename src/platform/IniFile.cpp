@@ -121,3 +121,11 @@ std::string StartDeviceFromIni(const MainPortIni& ini)
         return DeviceNameForComNumber(ini.portNum);
     return {};
 }
+
+std::string ReadGpibLibraryPath(const std::string& path)
+{
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return {};
+    QSettings s(QString::fromStdString(path), QSettings::IniFormat);
+    return s.value("GPIB/Library").toString().trimmed().toStdString();
+}

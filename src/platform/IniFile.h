@@ -50,3 +50,7 @@ bool WriteMainPortIni(const std::string& path, const MainPortIni& ini);
 // and agrees with PortNum (or PortNum is 0), else the device of PortNum;
 // empty when there is none.
 std::string StartDeviceFromIni(const MainPortIni& ini);
+
+// Section "GPIB", key "Library": the GPIB driver library to load in place
+// of the default name (a file name or a path); empty when it is not set.
+std::string ReadGpibLibraryPath(const std::string& path);

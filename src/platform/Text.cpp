@@ -231,3 +231,18 @@ bool ReadNumber(const std::string& text, const NumberField& field, int64_t& valu
     value = int64_t(std::trunc(v));
     return true;
 }
+
+bool ScanDoubleStrict(const std::string& text, double& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end != '\0')
+        return false;
+    value = v;
+    return true;
+}

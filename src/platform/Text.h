@@ -50,3 +50,6 @@ NumberField WholeField(std::string label, double min, double max, int base = 10)
 // number", "Datum Index must be from -32768 to 65535").
 bool ReadNumber(const std::string& text, const NumberField& field, double& value, std::string& why);
 bool ReadNumber(const std::string& text, const NumberField& field, int64_t& value, std::string& why);
+// Whether the whole text (blanks around it aside) is one number as "%lf"
+// reads it; false for an empty box, "12abc" or text without a number.
+bool ScanDoubleStrict(const std::string& text, double& value);

@@ -66,16 +66,8 @@ QLabel* SetupDialog::makeStatusLine(int lines)
 {
     if (m_status)
         return m_status;
-    auto* l = new QLabel;
-    l->setObjectName("Label_Status");
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setWordWrap(lines > 1);
-    l->setAlignment(Qt::AlignLeft | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    l->setFixedHeight(lines * fontMetrics().lineSpacing() + 8);
-    m_status = l;
-    return l;
+    m_status = setupui::MakeStatusLine(this, lines);
+    return m_status;
 }
 
 void SetupDialog::setStatus(const QString& text)
@@ -114,6 +106,19 @@ bool SetupDialog::canSend(ZelkLink& link)
 }
 
 namespace setupui {
+
+QLabel* MakeStatusLine(const QWidget* fontSource, int lines)
+{
+    auto* l = new QLabel;
+    l->setObjectName("Label_Status");
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setWordWrap(lines > 1);
+    l->setAlignment(Qt::AlignLeft | (lines > 1 ? Qt::AlignTop : Qt::AlignVCenter));
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    l->setFixedHeight(lines * fontSource->fontMetrics().lineSpacing() + 8);
+    return l;
+}
 
 
 QLineEdit* MakeEdit(const QString& objectName, const QString& text, int width)

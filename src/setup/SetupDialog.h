@@ -73,6 +73,10 @@ QCheckBox* MakeCheck(const QString& objectName, const QString& caption, bool che
 QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QString& hint = QString());
 // The common Close button (Button_Close) wired to close the dialog.
 QPushButton* MakeCloseButton(QDialog* dialog);
+// A sunken status line (Label_Status) of `lines` lines (wrapped when more
+// than one) that takes the width it is given, so that its text never
+// resizes the window.
+QLabel* MakeStatusLine(const QWidget* fontSource, int lines = 1);
 // A group box holding two or three exclusive radio buttons in a column.
 QGroupBox* RadioGroup(const QString& objectName, const QString& caption, std::initializer_list<QRadioButton*> buttons);
 } // namespace setupui

@@ -144,6 +144,9 @@ void SimReceiver::handlePacket(int id, const uint8_t* p, int n)
     case 0x3F:
         ok = (id == 0x3F && frontEndCommand(p, n)) || handleInfoRequest(id, p, n);
         break;
+    case 0xC0:
+        ok = handleDiagC0(p, n);
+        break;
     default:
         ok = false;
         break;

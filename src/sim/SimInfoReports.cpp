@@ -46,7 +46,7 @@ bool SimReceiver::handleInfoRequest(int id, const uint8_t* p, int n)
             sendPpsDiagnostics();
             return true;
         }
-        return false;
+        return handleDiagRequest(p, n);
     default:
         return false;
     }
@@ -55,6 +55,8 @@ bool SimReceiver::handleInfoRequest(int id, const uint8_t* p, int n)
 bool SimReceiver::handleDiagnosticCommand(const uint8_t* p, int n)
 {
     // 8E-AF 00 0/1: the per-second diagnostic status off / on.
+    if (n >= 2 && p[1] != 0x00)
+        return handleDiagSubCommand(p, n);
     if (n != 3 || p[1] != 0x00 || p[2] > 1)
         return false;
     m_diagReports = p[2] == 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "zelk/reports/TimingPackets.h"
+#include "sim/SimDiagnostics.h"
 #include "zelk/PortChannel.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct ScenarioName { const char* name; Kind kind; };
 const ScenarioName kScenarios[] = {
     {"normal", Normal}, {"freqref", Normal}, {"timing", Timing},
     {"antenna-open", AntennaOpen}, {"holdover", Holdover},
+    {"fpga-refuse", Normal}, {"error-log", Normal},
 };
 
 const ScenarioName* FindScenario(const std::string& name)
@@ -67,7 +69,8 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
 }
 
 SimReceiver::SimReceiver(const SimOptions& options)
-    : m_options(options), m_rng(options.seed), m_rx(std::make_unique<PortChannel>())
+    : m_options(options), m_rng(options.seed), m_rx(std::make_unique<PortChannel>()),
+      m_diag(std::make_unique<SimDiagState>())
 {
     const ScenarioName* s = FindScenario(options.scenario);
     m_scenario = s ? s->name : "normal";
@@ -216,8 +219,7 @@ void SimReceiver::runSecond()
         if (m_settings.io[1] & 0x02)
             sendVelocityFix();
     }
-    if (m_diagReports)
-        sendDiagnosticStatus();
+    runDiagnosticSecond();
 }
 
 void SimReceiver::stepTime()

@@ -13,6 +13,7 @@
 #include "sim/SimRandom.h"
 
 struct PortChannel;
+struct SimDiagState;
 
 struct SimOptions {
     double speed = 1.0;     // simulated seconds per real second (the server's pace)
@@ -75,6 +76,19 @@ struct SimSettings {
     uint32_t surveyLength = 2000;   // fixes (one per second)
     SimDiscParams disc;
     uint8_t portConfig[10] = {0xFF, 7, 7, 3, 0, 0, 0, 2, 2, 0}; // 0xBC after the id
+};
+
+// The FPGA block that the "fpga-refuse" scenario refuses (counted from 1).
+constexpr int kSimFpgaRefuseBlock = 3;
+// Seconds between the error log entries of the "error-log" scenario.
+constexpr int kSimErrorLogEvery = 10;
+
+// What the receiver took of an FPGA configuration upload.
+struct SimFpgaProgress {
+    bool active = false;     // between the start and a refusal
+    int blocks = 0;          // blocks accepted
+    uint32_t words = 0;      // words accepted
+    uint32_t checksum = 0;   // sum of the accepted words
 };
 
 constexpr int kSimMaxSatellites = 12;
@@ -181,6 +195,11 @@ public:
     // Packets obeyed or answered, and packets ignored (unknown, malformed, during a reset).
     uint32_t packetsHandled() const { return m_handled; }
     uint32_t packetsIgnored() const { return m_ignored; }
+    // Diagnostics: the FPGA upload so far, one 16-bit memory cell as a read
+    // would give it, and the error log entries sent.
+    const SimFpgaProgress& fpga() const;
+    uint16_t memoryWord(uint32_t address) const;
+    uint32_t errorLogEntries() const;
 
 private:
     enum class Reset { Hot, Warm, Cold, Factory };
@@ -241,6 +260,12 @@ private:
 
     // the RF front end (SimFrontEnd.cpp)
     bool frontEndCommand(const uint8_t* p, int n);
+    // the engineering channel (SimDiagnostics.cpp)
+    bool handleDiagRequest(const uint8_t* p, int n);     // 0x3F beyond 01 09 and 01 1D
+    bool handleDiagSubCommand(const uint8_t* p, int n);  // 8E-AF beyond code 00
+    bool handleDiagC0(const uint8_t* p, int n);          // 0xC0
+    void runDiagnosticSecond();
+    void sendErrorLogEntry(uint16_t code, const std::string& text);
 
     SimOptions m_options;
     SimFrontEnd m_frontEnd{m_options.seed, m_options.toneKHz};
@@ -253,6 +278,7 @@ private:
     double m_pendingTime = 0;
     bool m_saved = false;
     bool m_diagReports = false;     // 8E-AF 00 01: diagnostic status every second
+    std::unique_ptr<SimDiagState> m_diag;
     uint32_t m_handled = 0, m_ignored = 0;
 
     // the model behind the reports

@@ -34,8 +34,11 @@ void MainTick::instrumentPolls()
 {
     bool counterReading = false;
     counterPoll(counterReading);
-    if (counterReading && m_link.options().logOnCntr)
+    // The engineering logs follow the same pace as the data log.
+    if (counterReading && m_link.options().logOnCntr) {
         m_link.events.dataLogRecord();
+        m_link.events.engineeringLogs();
+    }
     secondInstrumentPoll();
 }
 

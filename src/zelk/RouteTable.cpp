@@ -1,5 +1,6 @@
 #include "zelk/RouteTable.h"
 
+#include "zelk/reports/DiagPackets.h"
 #include "zelk/reports/DiscPackets.h"
 #include "zelk/reports/PacketMaskPackets.h"
 #include "zelk/reports/ReceiverConfigPackets.h"
@@ -77,8 +78,31 @@ std::vector<RouteEntry> CoreRouteEntries()
     };
 }
 
+// The diagnostic family's rows, by class and code (0x5F; class 0x50 by the
+// first byte of its key) and by code (8F-AF). The RF front end's two rows
+// have records of their own above.
+static void AddDiagnosticRoutes(std::vector<RouteEntry>& table)
+{
+    int count = 0;
+    const DiagRoute* rows = DiagRoutes(count);
+    RouteOptions partial;
+    partial.partial = true;
+    for (int i = 0; i < count; ++i) {
+        const DiagRoute& r = rows[i];
+        if (r.kind == DiagReportKind::RfRegisters || r.kind == DiagReportKind::RfSpectrum)
+            continue;
+        const RouteKey key = r.id == 0x5F ? RouteKey(0x5F, r.level1, r.level1 == 0x50 ? r.key >> 8 : r.key)
+                                          : RouteKey(0x8F, 0xAF, r.key);
+        table.push_back(MakeRoute<DiagReport, DecodeDiagReport, DescribeDiagReport>(key, 0, r.name, partial));
+    }
+}
+
 const RouteTable& RouteTable::core()
 {
-    static const RouteTable table(CoreRouteEntries());
+    static const RouteTable table([] {
+        std::vector<RouteEntry> entries = CoreRouteEntries();
+        AddDiagnosticRoutes(entries);
+        return entries;
+    }());
     return table;
 }

@@ -33,5 +33,6 @@ constexpr RouteKey SupplementalTiming{0x8F, 0xAC};
 constexpr RouteKey DiagReport{0x8F, 0xAF};      // family; codes by code
 } // namespace ZelkRoute
 
-// Every entry of the program's table, in the order they are listed.
+// The program's entries, in the order they are listed (the diagnostic
+// family's rows are added to them by RouteTable::core()).
 std::vector<RouteEntry> CoreRouteEntries();

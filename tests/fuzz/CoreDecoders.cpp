@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "zelk/reports/DiagPackets.h"
+#include "diag/ErrorLog.h"
 #include "display/StatusTexts.h"
 #include "rf/Spectrum.h"
 
@@ -41,6 +43,44 @@ public:
 private:
     volatile unsigned m_sum = 0;
 };
+
+// The diagnostics window's second level: route, decode, and the texts of
+// the "Reports" list and of zelk-decode.
+void DiagnosticReport(const ZelkPacket& p)
+{
+    ReadWholePayload(p);
+    const DiagRoute* r = DiagRouteFor(p.id, p.payload);
+    char json[4096];
+    volatile size_t n = AppendDiagReportJson(p.id, p.payload, json, sizeof json);
+    (void)n;
+    if (!r)
+        return;
+    KeepText(HexBytes(p.payload, 64));
+    MemoryAccessResult m;
+    PpsDiagRecord d;
+    ErrorLogEntry e;
+    FpgaAck a;
+    switch (r->kind) {
+    case DiagReportKind::MemoryResult:
+        if (DecodeMemoryResult(p.payload, m) == DecodeStatus::Ok)
+            Keep(m);
+        break;
+    case DiagReportKind::PpsDiagnostics:
+        if (DecodePpsDiagnostics(p.payload, d) == DecodeStatus::Ok)
+            Keep(d);
+        break;
+    case DiagReportKind::ErrorLogEntry:
+        if (DecodeErrorLogEntry(p.payload, e) == DecodeStatus::Ok)
+            KeepText(ErrorLogLine(e));
+        break;
+    case DiagReportKind::FpgaAck:
+        if (DecodeFpgaAck(p.payload, a) == DecodeStatus::Ok)
+            Keep(a);
+        break;
+    default:
+        break;
+    }
+}
 
 // The texts the status panel makes of the receiver state after each report.
 void FormatState(const ReceiverState& s)

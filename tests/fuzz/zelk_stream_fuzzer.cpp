@@ -7,6 +7,7 @@
 //
 // Input: byte 0 = diagnostics options, byte 1 = window options and the
 // chunk size of the device, the rest = the received stream.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

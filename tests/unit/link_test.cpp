@@ -620,14 +620,14 @@ TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
         {{0x47, 0}, ZelkRoute::SignalLevels},              {{0x55, 0, 0, 0, 0}, ZelkRoute::IoOptions},
         {{0x56, 0, 0, 0, 0}, ZelkRoute::VelocityFix},      {{0x58, 2, 5}, ZelkRoute::SystemData},
         {{0x59, 3}, ZelkRoute::SvEnable},                  {{0x5A, 4}, ZelkRoute::RawMeasurements},
-        {{0x5C, 4}, ZelkRoute::TrackingStatus},            {{0x5F, 1, 9}, ZelkRoute::Diagnostic},
+        {{0x5C, 4}, ZelkRoute::TrackingStatus},            {{0x5F, 1, 9}, RouteKey(0x5F, 1, 9)},
         {{0x6D, 4}, ZelkRoute::SatSelection},              {{0xBB, 0}, ZelkRoute::ReceiverConfig},
         {{0x8F, 0x15}, ZelkRoute::Datum},                  {{0x8F, 0x41}, ZelkRoute::ManufParams},
         {{0x8F, 0x42}, ZelkRoute::ProdParams},             {{0x8F, 0x4A}, ZelkRoute::PpsOutput},
         {{0x8F, 0x4E}, ZelkRoute::PpsQualifier},           {{0x8F, 0xA2}, ZelkRoute::UtcGpsTiming},
         {{0x8F, 0xA5}, ZelkRoute::PacketMasks},            {{0x8F, 0xA8}, ZelkRoute::DiscParams},
         {{0x8F, 0xA9}, ZelkRoute::SurveyParams},           {PrimaryTimingPacket(1), ZelkRoute::PrimaryTiming},
-        {SupplementalTimingPacket(), ZelkRoute::SupplementalTiming}, {{0x8F, 0xAF, 2}, ZelkRoute::DiagReport},
+        {SupplementalTimingPacket(), ZelkRoute::SupplementalTiming}, {{0x8F, 0xAF, 2}, RouteKey(0x8F, 0xAF, 2)},
     };
     for (const Row& row : rows) {
         std::fill(hits.begin(), hits.end(), 0);

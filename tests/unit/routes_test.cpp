@@ -113,7 +113,7 @@ TEST(Routes, SecondLevelByClassAndCode)
         {{1}, 0x5F, ZelkRoute::Diagnostic},             // no code byte
         {{}, 0x5F, ZelkRoute::Diagnostic},
         {{0xAF, 0x02, 5}, 0x8F, RouteKey(0x8F, 0xAF, 0x02)},
-        {{0xAF, 0x67}, 0x8F, ZelkRoute::DiagReport},
+        {{0xAF, 0x70}, 0x8F, ZelkRoute::DiagReport},
         {{0xAF}, 0x8F, ZelkRoute::DiagReport},
         {{0xAB, 0x02}, 0x8F, ZelkRoute::PrimaryTiming},
     };
