@@ -2,6 +2,8 @@
 // self-survey and the disciplined oscillator, stepped once per second.
 #include "sim/SimReceiver.h"
 
+#include "sim/SimCustomer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +26,7 @@ enum Kind { Normal, Timing, AntennaOpen, Holdover };
 struct ScenarioName { const char* name; Kind kind; };
 const ScenarioName kScenarios[] = {
     {"normal", Normal}, {"freqref", Normal}, {"timing", Timing},
-    {"antenna-open", AntennaOpen}, {"holdover", Holdover},
+    {"antenna-open", AntennaOpen}, {"holdover", Holdover}, {"aiding", Normal},
 };
 
 const ScenarioName* FindScenario(const std::string& name)
@@ -56,6 +58,9 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
             why += " " + n;
     } else if (!(options.speed > 0) || !std::isfinite(options.speed) || options.speed > 10000) {
         why = "speed must be a number above 0 and at most 10000";
+    } else {
+        std::vector<uint16_t> asks;
+        ParseSimAidingRequests(options.aidingRequests, asks, &why);
     }
     if (why.empty())
         return true;
@@ -65,7 +70,8 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
 }
 
 SimReceiver::SimReceiver(const SimOptions& options)
-    : m_options(options), m_rng(options.seed), m_rx(std::make_unique<PortChannel>())
+    : m_options(options), m_rng(options.seed), m_rx(std::make_unique<PortChannel>()),
+      m_customer(std::make_unique<SimCustomer>(*this))
 {
     const ScenarioName* s = FindScenario(options.scenario);
     m_scenario = s ? s->name : "normal";
@@ -216,6 +222,7 @@ void SimReceiver::runSecond()
     }
     if (m_diagReports)
         sendDiagnosticStatus();
+    m_customer->second();
 }
 
 void SimReceiver::stepTime()

@@ -12,11 +12,13 @@
 #include "sim/SimRandom.h"
 
 struct PortChannel;
+class SimCustomer;
 
 struct SimOptions {
     double speed = 1.0;     // simulated seconds per real second (the server's pace)
     uint32_t seed = 1;      // same seed, same run
     std::string scenario = "normal";
+    std::string aidingRequests;   // customer protocol: see ParseSimAidingRequests
 };
 
 // The scenario names the simulator knows, in the order they are listed.
@@ -178,8 +180,11 @@ public:
     // Packets obeyed or answered, and packets ignored (unknown, malformed, during a reset).
     uint32_t packetsHandled() const { return m_handled; }
     uint32_t packetsIgnored() const { return m_ignored; }
+    // The customer protocol side (SimCustomer.cpp).
+    SimCustomer& customer() { return *m_customer; }
 
 private:
+    friend class SimCustomer;
     enum class Reset { Hot, Warm, Cold, Factory };
     enum class Loop { PowerUp, Recovery, Normal, AutoHoldover, ManualHoldover, Disabled };
 
@@ -243,6 +248,7 @@ private:
     SimStatus m_status;
     SimRandom m_rng;
     std::unique_ptr<PortChannel> m_rx;
+    std::unique_ptr<SimCustomer> m_customer;
     std::vector<uint8_t> m_out;
     double m_pendingTime = 0;
     bool m_saved = false;

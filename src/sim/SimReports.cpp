@@ -2,6 +2,7 @@
 // the wire (DLE, id, payload with every 0x10 doubled, DLE ETX).
 #include <cmath>
 
+#include "sim/SimCustomer.h"
 #include "sim/SimReceiver.h"
 #include "zelk/Codec.h"
 #include "zelk/PortChannel.h"
@@ -21,6 +22,8 @@ void LlaToEcef(double lat, double lon, double alt, double& x, double& y, double&
 
 void SimReceiver::send(const uint8_t* packet, int length)
 {
+    if (!m_customer->zelkOut())
+        return;
     m_out.push_back(kDLE);
     for (int i = 0; i < length; ++i) {
         if (packet[i] == kDLE)
