@@ -9,12 +9,15 @@
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
 #include "app/Widgets.h"
+#include "customer/VandrelBinary.h"
+#include "customer/ZelkCustomerPort.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
 #include "platform/IniFile.h"
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialTransport.h"
+#include "platform/QtUserSettings.h"
 #include "setup/SetupWindows.h"
 #include "zelk/ZelkLink.h"
 #include "sim/SimPtyServer.h"
@@ -50,6 +53,12 @@ QuorlanApp::QuorlanApp(AppOptions options, QObject* parent)
         m_ownPrompter = std::make_unique<QtPrompter>();
         m_prompter = m_ownPrompter.get();
     }
+    if (m_options.userSettings) {
+        m_userSettings = m_options.userSettings;
+    } else {
+        m_ownUserSettings = std::make_unique<QtUserSettings>();
+        m_userSettings = m_ownUserSettings.get();
+    }
     m_link = std::make_unique<ZelkLink>(m_transport);
     setApplicationTitle(m_title);
 }
@@ -58,6 +67,8 @@ QuorlanApp::~QuorlanApp()
 {
     // Windows that hook the link go first, while the link and the main
     // window are still there.
+    m_binary.reset();
+    m_customerPort.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -174,6 +185,16 @@ void QuorlanApp::createWindows()
     main->setMenuHandler("MenuItem_LoggingClick", [logging] { PresentWindow(logging); });
     main->setMenuHandler("MenuItem_RawPacketsClick", [raw] { PresentWindow(raw); });
     main->setMenuHandler("MenuItem_PlotsClick", [plots] { PresentWindow(plots); });
+
+    // The customer protocol reaches the port through one interface.
+    m_customerPort = std::make_unique<ZelkCustomerPort>(*m_link, [main] { return main->mainSettings(); });
+    m_binary = std::make_unique<TForm_VandrelBinary>(*m_customerPort, *m_userSettings, *m_prompter, main);
+    m_binary->quitApplication = [main] {
+        main->close();
+        QCoreApplication::quit();
+    };
+    QWidget* binary = m_binary.get();
+    main->setMenuHandler("MenuItem_BinaryProtocolClick", [binary] { PresentWindow(binary); });
 
     auto captions = [this](bool freq) {
         m_logging->setUnitKindCaptions(freq);

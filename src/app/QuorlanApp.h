@@ -10,8 +10,10 @@
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
 
+class CustomerPort;
 class Prompter;
 class SerialTransport;
+class SettingsStore;
 class SetupWindows;
 class SimPtyServer;
 class TForm_About;
@@ -19,6 +21,7 @@ class TForm_ComPort;
 class TForm_Logging;
 class TForm_Plots;
 class TForm_RawPkts;
+class TForm_VandrelBinary;
 class ZelkLink;
 
 struct AppOptions {
@@ -30,6 +33,9 @@ struct AppOptions {
     // Qt serial transport and message boxes.
     SerialTransport* transport = nullptr;
     Prompter* prompter = nullptr;
+    // The user-scope settings (the reference directory); null gives the
+    // program's own store.
+    SettingsStore* userSettings = nullptr;
     // Tests replace the port listing of the pop-up.
     PortLister ports;
 };
@@ -56,6 +62,8 @@ public:
     TForm_Logging& loggingForm() { return *m_logging; }
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
+    TForm_VandrelBinary& binaryProtocolForm() { return *m_binary; }
+    SettingsStore& userSettings() { return *m_userSettings; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -89,6 +97,10 @@ private:
     std::unique_ptr<TForm_Logging> m_logging;
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;
+    std::unique_ptr<SettingsStore> m_ownUserSettings;
+    SettingsStore* m_userSettings = nullptr;
+    std::unique_ptr<CustomerPort> m_customerPort;
+    std::unique_ptr<TForm_VandrelBinary> m_binary;
 };
 
 // Default port listing: the ports the system reports.

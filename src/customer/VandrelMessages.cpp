@@ -167,3 +167,27 @@ DecodeStatus DecodePositionReply(const PayloadView& m, VandrelPositionReply& out
     out.altitude = int16_t(m.u16(16));
     return DecodeStatus::Ok;
 }
+
+RawDataError ParseRawData(const std::string& text, std::vector<uint8_t>& out)
+{
+    out.clear();
+    size_t at = 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos)
+            return RawDataError::None;
+        const size_t end = text.find_first_of(" \t\r\n", at);
+        const std::string token = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end;
+        uint32_t v = 0;
+        if (!ScanHexStrict(token, v) || v > 0xFF) {
+            out.clear();
+            return RawDataError::BadToken;
+        }
+        if (out.size() == kRawDataLimit) {
+            out.clear();
+            return RawDataError::TooLarge;
+        }
+        out.push_back(uint8_t(v));
+    }
+}

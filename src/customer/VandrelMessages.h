@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/TimingPackets.h"
 #include "zelk/Codec.h"
@@ -136,3 +137,10 @@ struct VandrelPositionReply {
 DecodeStatus DecodePositionReply(const PayloadView& message, VandrelPositionReply& out);
 
 constexpr double kVandrelAngleUnitsPerDegree = 14400.0;   // 0.25 arc-second
+
+// "Send Raw Data": the memo's text split at blanks, tabs and line ends,
+// each token a hexadecimal byte ("%x": "10", "AA", "0x3", "ff"; 100 and
+// more are refused), at most 5000 bytes.
+enum class RawDataError : uint8_t { None, BadToken, TooLarge };
+constexpr size_t kRawDataLimit = 5000;
+RawDataError ParseRawData(const std::string& text, std::vector<uint8_t>& out);

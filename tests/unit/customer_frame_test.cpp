@@ -8,11 +8,15 @@
 #include "customer/VandrelFrame.h"
 #include "customer/VandrelMessages.h"
 #include "customer/VandrelProtocol.h"
+#include "customer/ZelkCustomerPort.h"
+#include "support/CustomerFrames.h"
 #include "support/FakeCustomerPort.h"
+#include "support/FakeTransport.h"
+#include "zelk/ZelkLink.h"
 #include "zelk/Codec.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
+using namespace custtest;
 
 // The CRC computed bit by bit, without the table and without the substitution.
 uint16_t PlainCrc(const uint8_t* p, size_t n)
@@ -24,21 +28,6 @@ uint16_t PlainCrc(const uint8_t* p, size_t n)
             r = (r & 0x8000) ? uint16_t((r << 1) ^ 0x1021) : uint16_t(r << 1);
     }
     return r;
-}
-
-Bytes Message(uint16_t id, uint16_t v1 = 0, uint16_t v2 = 0, uint16_t v3 = 0, const Bytes& payload = {})
-{
-    Bytes m(8);
-    BuildVandrelCommand(id, v1, v2, v3, m.data());
-    m.insert(m.end(), payload.begin(), payload.end());
-    return m;
-}
-
-Bytes Frame(const Bytes& message, uint16_t dst = 0x0000, uint16_t src = 0xFD60)
-{
-    Bytes f(message.size() + kVandrelFrameOverhead);
-    f.resize(size_t(BuildVandrelFrame(message.data(), int(message.size()), dst, src, f.data())));
-    return f;
 }
 
 // A frame with any length field (the CRC made to match it).
@@ -53,27 +42,6 @@ Bytes FrameWithLength(int length, int bodyBytes)
     f.push_back(0xAA);
     f.push_back(0xCA);
     return f;
-}
-
-Bytes Tod(uint32_t gpsSeconds, uint16_t utc, uint8_t status, uint8_t error)
-{
-    Bytes t(kTodLength, 0);
-    t[0] = 0xAA;
-    t[1] = 0xCC;
-    PutU32(gpsSeconds, t.data() + 9);
-    PutU16(utc, t.data() + 13);
-    t[15] = status;
-    t[16] = error;
-    PutU16(VandrelCrc16(t.data() + 2, 16), t.data() + 18);
-    return t;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 struct Recorder : VandrelFrameSink {
@@ -111,7 +79,7 @@ TEST(VandrelCrc, CheckValueAndSubstitution)
 
 TEST(VandrelFrameParser, EdgeCases)
 {
-    const Bytes reset = Frame(Message(vandrel::Reset));
+    const Bytes reset = Framed(Message(vandrel::Reset));
     const Bytes tod = Tod(2300u * 604800u + 1234u, 18, 0x48, 0x00);
     Bytes badCrc = reset;
     badCrc[reset.size() - 3] ^= 0x01;
@@ -131,11 +99,11 @@ TEST(VandrelFrameParser, EdgeCases)
         int endFill;
     } cases[] = {
         {"a header-only frame", reset, 1, 0, {}, State::Hunting, 0},
-        {"leading garbage, 0xAA not followed by a sync byte", Cat({{0x00, 0xAA, 0x01, 0xC5, 0xCA}, reset}), 1, 0, {},
+        {"leading garbage, 0xAA not followed by a sync byte", Join({{0x00, 0xAA, 0x01, 0xC5, 0xCA}, reset}), 1, 0, {},
          State::Hunting, 0},
-        {"0xAA 0xAA 0xC5 is no frame start", Cat({{0xAA}, reset}), 0, 0, {}, State::Hunting, 0},
-        {"bare time of day is 20 bytes; the next byte is hunted", Cat({tod, {0xC5}}), 0, 1, {}, State::Hunting, 0},
-        {"bare time of day followed by a frame start", Cat({tod, {0xAA}}), 0, 1, {}, State::GotSync, 1},
+        {"0xAA 0xAA 0xC5 is no frame start", Join({{0xAA}, reset}), 0, 0, {}, State::Hunting, 0},
+        {"bare time of day is 20 bytes; the next byte is hunted", Join({tod, {0xC5}}), 0, 1, {}, State::Hunting, 0},
+        {"bare time of day followed by a frame start", Join({tod, {0xAA}}), 0, 1, {}, State::GotSync, 1},
         {"bare time of day with a bad CRC", badTod, 0, 0, {VandrelDrop::Crc}, State::Hunting, 0},
         {"bad frame CRC", badCrc, 0, 0, {VandrelDrop::Crc}, State::Hunting, 0},
         {"first trailer byte wrong", badTrailer1, 0, 0, {VandrelDrop::Trailer}, State::Hunting, 0},
@@ -146,9 +114,9 @@ TEST(VandrelFrameParser, EdgeCases)
         {"L = 16, a message of its header alone", FrameWithLength(16, 8), 1, 0, {}, State::Hunting, 0},
         {"L = 15 leaves no room for the headers", Bytes{0xAA, 0xC5, 0x00, 0x0F}, 0, 0, {VandrelDrop::Length},
          State::Hunting, 0},
-        {"L = 4 is dropped, not a body without end", Cat({{0xAA, 0xC5, 0x00, 0x04}, Bytes(2000, 0x55)}), 0, 0,
+        {"L = 4 is dropped, not a body without end", Join({{0xAA, 0xC5, 0x00, 0x04}, Bytes(2000, 0x55)}), 0, 0,
          {VandrelDrop::Length}, State::Hunting, 0},
-        {"two frames back to back, a time of day between", Cat({reset, tod, reset}), 2, 1, {}, State::Hunting, 0},
+        {"two frames back to back, a time of day between", Join({reset, tod, reset}), 2, 1, {}, State::Hunting, 0},
         {"a frame cut off is held", Bytes(reset.begin(), reset.end() - 3), 0, 0, {}, State::Crc,
          int(reset.size()) - 3},
     };
@@ -177,7 +145,7 @@ TEST(VandrelFrameParser, FrameWhoseCrcWouldBeTheStartMarker)
     // Look for a VAR1 that makes the frame's plain CRC 0xAAC5: it travels as
     // 0xAAF5 and the receiver accepts it.
     for (uint32_t v = 0; v < 0x10000; ++v) {
-        const Bytes f = Frame(Message(0xC604, uint16_t(v)));
+        const Bytes f = Framed(Message(0xC604, uint16_t(v)));
         if (PlainCrc(f.data(), 16) != 0xAAC5)
             continue;
         EXPECT_EQ(GetU16(f.data() + 16), 0xAAF5);
@@ -194,7 +162,7 @@ TEST(VandrelFrameParser, BlockFeedMatchesByteFeedInAnyChunking)
 {
     Bytes stream;
     for (int i = 0; i < 40; ++i) {
-        stream = Cat({stream, Frame(Message(0xC601, uint16_t(i), 0, 0, Bytes(size_t(i * 7), 0xAA))),
+        stream = Join({stream, Framed(Message(0xC601, uint16_t(i), 0, 0, Bytes(size_t(i * 7), 0xAA))),
                       Tod(uint32_t(i), 18, uint8_t(i), 0), {0xAA, uint8_t(i)}});
     }
     Recorder whole;
@@ -262,8 +230,8 @@ TEST_F(ProtocolFixture, TimeOfDayBareAndEncapsulatedCountOnce)
 {
     const Bytes tod = Tod(2300u * 604800u + 86400u + 5u, 18, 0x68, 0x04);
     Bytes inner = tod;
-    const Bytes encapsulated = Frame(inner);
-    port.arrive(Cat({tod, encapsulated}));
+    const Bytes encapsulated = Framed(inner);
+    port.arrive(Join({tod, encapsulated}));
     ASSERT_EQ(events.tods.size(), 2u);
     EXPECT_EQ(events.counts, (std::vector<uint32_t>{1, 2}));
     for (const TodReport& t : events.tods) {
@@ -281,7 +249,7 @@ TEST_F(ProtocolFixture, TimeOfDayBareAndEncapsulatedCountOnce)
     longer.push_back(0);
     Bytes badInner = tod;
     badInner[12] ^= 1;
-    port.arrive(Cat({Frame(longer), Frame(badInner)}));
+    port.arrive(Join({Framed(longer), Framed(badInner)}));
     EXPECT_EQ(protocol.todCount(), 2u);
     EXPECT_TRUE(events.acks.empty());
 }
@@ -305,7 +273,7 @@ TEST_F(ProtocolFixture, RoutesAndLastAck)
     for (const auto& row : table)
         EXPECT_EQ(VandrelRouteFor(row.id), row.route) << std::hex << row.id;
 
-    port.arrive(Frame(Message(0x1234, 1, 2, 3), 0x0042, 0x0017));
+    port.arrive(Framed(Message(0x1234, 1, 2, 3), 0x0042, 0x0017));
     ASSERT_EQ(events.acks.size(), 1u);
     EXPECT_EQ(events.acks[0].id, 0x1234);
     EXPECT_EQ(events.acks[0].var3, 3);
@@ -315,14 +283,14 @@ TEST_F(ProtocolFixture, RoutesAndLastAck)
     // The addresses of a received frame do not change the stored ones.
     EXPECT_EQ(protocol.sourceAddress, 0xFD60);
 
-    port.arrive(Frame(Message(0xC613, 0, 1)));
+    port.arrive(Framed(Message(0xC613, 0, 1)));
     ASSERT_EQ(events.routed.size(), 1u);
     EXPECT_EQ(events.routed[0].first, VandrelRoute::PositionReply);
 
     // Without the tap nothing is seen.
     protocol.setListening(false);
     EXPECT_FALSE(port.tap);
-    port.arrive(Frame(Message(0x1234)));
+    port.arrive(Framed(Message(0x1234)));
     EXPECT_EQ(events.acks.size(), 2u);
 }
 
@@ -409,7 +377,7 @@ TEST(VandrelMessages, RepliesDecodeWithinTheMessage)
     EXPECT_EQ(DecodePositionReply(PayloadView{pos.data(), 17}, p), DecodeStatus::Length);
 
     // Status reply: the embedded time of day, position and the list up to the end.
-    Bytes st = Cat({Message(0xC609, 0, 77), Tod(2300u * 604800u + 9u, 18, 1, 2), Bytes(10, 0), {' ', '3', ' ', '7'}});
+    Bytes st = Join({Message(0xC609, 0, 77), Tod(2300u * 604800u + 9u, 18, 1, 2), Bytes(10, 0), {' ', '3', ' ', '7'}});
     PutU32(uint32_t(14400), st.data() + 28);
     VandrelStatusReply s;
     ASSERT_EQ(DecodeStatusReply(PayloadView{st.data(), int(st.size())}, s), DecodeStatus::Ok);
@@ -419,4 +387,45 @@ TEST(VandrelMessages, RepliesDecodeWithinTheMessage)
     EXPECT_EQ(s.latitude, 14400);
     EXPECT_EQ(s.satellites, " 3 7");
     EXPECT_EQ(DecodeStatusReply(PayloadView{st.data(), 37}, s), DecodeStatus::Length);
+}
+
+TEST(ZelkCustomerPort, TapsTheMainPortAndWritesBytesAsTheyAre)
+{
+    FakeTransport device;
+    ZelkLink link(&device);
+    int recorded = 0;
+    link.hooks.recordRawPacket = [&](PortChannel&, int, int, const uint8_t*, int direction) { recorded += direction == 0; };
+    ZelkCustomerPort port(link, [] {
+        PortSettings s;
+        s.baudRate = 38400;
+        return s;
+    });
+    VandrelProtocol protocol(port);
+    Events events;
+    protocol.setEvents(&events);
+    std::string why;
+    const uint8_t raw[3] = {0x10, 0xAA, 0x03};
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.writeRaw(raw, 3, why));
+    EXPECT_EQ(why, "no port is open");
+
+    ASSERT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+    protocol.setListening(true);
+    EXPECT_TRUE(bool(link.MainPort.byteTap));
+    // The receiver's bytes reach the customer parser and the ZELK framer alike.
+    device.feed(Join({Tod(604800u * 2300u, 18, 0, 0), ::Frame({0x8F, 0xAB})}));
+    link.Tick();
+    EXPECT_EQ(protocol.todCount(), 1u);
+
+    ASSERT_TRUE(port.writeRaw(raw, 3, why));
+    EXPECT_EQ(device.written, Bytes(raw, raw + 3));      // no DLE doubling, no framing
+    EXPECT_EQ(recorded, 0);                             // no raw-packet record
+    EXPECT_FALSE(link.txLit());                         // no Tx indicator
+    EXPECT_EQ(port.lineSettings().baudRate, 38400u);
+
+    protocol.setListening(false);
+    EXPECT_FALSE(bool(link.MainPort.byteTap));
+    device.pull();
+    EXPECT_FALSE(protocol.SendCommand(vandrel::Reset));
+    EXPECT_EQ(events.failures.back(), "Message 0xC604 not sent: no port is open.");
 }
