@@ -53,8 +53,19 @@ bool ParseSimAidingRequests(const std::string& text, std::vector<uint16_t>& out,
 
 SimCustomer::SimCustomer(SimReceiver& receiver) : m_rx(receiver) { m_parser.setSink(this); }
 
-bool SimCustomer::zelkIn() const { return m_rx.m_settings.portConfig[7] & kProtocolZelk; }
-bool SimCustomer::zelkOut() const { return m_rx.m_settings.portConfig[8] & kProtocolZelk; }
+// ZELK stops only where the customer protocol takes its place; other
+// protocol codes leave the simulator speaking ZELK as before.
+bool SimCustomer::zelkIn() const
+{
+    const uint8_t in = m_rx.m_settings.portConfig[7];
+    return (in & kProtocolZelk) || !(in & kProtocolVandrel);
+}
+
+bool SimCustomer::zelkOut() const
+{
+    const uint8_t out = m_rx.m_settings.portConfig[8];
+    return (out & kProtocolZelk) || !(out & kProtocolVandrel);
+}
 bool SimCustomer::customerIn() const { return m_rx.m_settings.portConfig[7] & kProtocolVandrel; }
 bool SimCustomer::customerOut() const { return m_rx.m_settings.portConfig[8] & kProtocolVandrel; }
 
