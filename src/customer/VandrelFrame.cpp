@@ -6,20 +6,26 @@
 #include "zelk/Codec.h"
 
 namespace {
-// Entry i: i in the high byte, shifted left eight times, XORed with 0x1021
-// whenever the bit shifted out was set.
-constexpr std::array<uint16_t, 256> MakeCrcTable()
+// kCrc[0][i]: i in the high byte, shifted left eight times, XORed with
+// 0x1021 whenever the bit shifted out was set. kCrc[k][i] is the same
+// followed by k zero bytes, so eight bytes go through eight independent
+// lookups (the register only reaches the first two of them).
+using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables()
 {
-    std::array<uint16_t, 256> t{};
+    CrcTables t{};
     for (int i = 0; i < 256; ++i) {
         uint16_t v = uint16_t(i << 8);
         for (int k = 0; k < 8; ++k)
             v = (v & 0x8000) ? uint16_t((v << 1) ^ 0x1021) : uint16_t(v << 1);
-        t[size_t(i)] = v;
+        t[0][size_t(i)] = v;
     }
+    for (size_t k = 1; k < 8; ++k)
+        for (size_t i = 0; i < 256; ++i)
+            t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
     return t;
 }
-constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 constexpr int kTodCrcAt = 18;   // a time-of-day message's CRC covers bytes 2...17
 } // namespace
@@ -27,8 +33,12 @@ constexpr int kTodCrcAt = 18;   // a time-of-day message's CRC covers bytes 2...
 uint16_t VandrelCrc16(const uint8_t* bytes, size_t count)
 {
     uint16_t r = 0x1D0F;
-    for (size_t i = 0; i < count; ++i)
-        r = uint16_t(kCrcTable[uint8_t((r >> 8) ^ bytes[i])] ^ (r << 8));
+    const uint8_t* p = bytes;
+    for (; count >= 8; count -= 8, p += 8)
+        r = uint16_t(kCrc[7][uint8_t((r >> 8) ^ p[0])] ^ kCrc[6][uint8_t(r ^ p[1])] ^ kCrc[5][p[2]] ^
+                     kCrc[4][p[3]] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]]);
+    for (; count > 0; --count, ++p)
+        r = uint16_t(kCrc[0][uint8_t((r >> 8) ^ *p)] ^ (r << 8));
     if (r == 0xAAC5 || r == 0xAACA)
         r = uint16_t(r + 0x30);
     return r;

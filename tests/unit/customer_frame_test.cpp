@@ -75,6 +75,16 @@ TEST(VandrelCrc, CheckValueAndSubstitution)
         }
     }
     EXPECT_EQ(substituted, 2);
+
+    // Longer inputs take the eight-bytes-at-a-time path: the same CRC.
+    uint8_t bytes[600];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = uint8_t(i * 37 + (i >> 3));
+    for (size_t n = 0; n <= sizeof bytes; n += 7) {
+        const uint16_t plain = PlainCrc(bytes, n);
+        const uint16_t expected = plain == 0xAAC5 || plain == 0xAACA ? uint16_t(plain + 0x30) : plain;
+        ASSERT_EQ(VandrelCrc16(bytes, n), expected) << n;
+    }
 }
 
 TEST(VandrelFrameParser, EdgeCases)
