@@ -103,15 +103,22 @@ SimSystemData MakeSimSystemData(uint32_t seed, uint16_t week, uint32_t timeOfWee
         d.ionosphere.alpha[k] = alpha[k];
         d.ionosphere.beta[k] = beta[k];
     }
-    d.utc.a0 = 2.3e-9;
-    d.utc.a1 = -1.2e-14f;
-    d.utc.deltaTls = leapSeconds;
-    d.utc.tot = 589824.0f;
-    d.utc.wnT = week;
-    d.utc.wnLsf = week;
-    d.utc.dn = 7;
-    d.utc.deltaTlsf = leapSeconds;
+    d.utc = SimUtcParameters(week, leapSeconds);
     return d;
+}
+
+UtcParameters SimUtcParameters(uint16_t week, int16_t leapSeconds)
+{
+    UtcParameters u;
+    u.a0 = 2.3e-9;
+    u.a1 = -1.2e-14f;
+    u.deltaTls = leapSeconds;
+    u.tot = 589824.0f;
+    u.wnT = week;
+    u.wnLsf = week;
+    u.dn = 7;
+    u.deltaTlsf = leapSeconds;
+    return u;
 }
 
 void EncodeHealthRecord(const HealthRecord& r, uint8_t out[kHealthDataLength])

@@ -17,6 +17,8 @@ struct SimSystemData {
     EphemerisRecord ephemeris[32];  // every third PRN has none (t_ephem -1)
 };
 SimSystemData MakeSimSystemData(uint32_t seed, uint16_t week, uint32_t timeOfWeek, int16_t leapSeconds);
+// The UTC parameters of that data: a small offset and drift, no leap second scheduled.
+UtcParameters SimUtcParameters(uint16_t week, int16_t leapSeconds);
 
 void EncodeHealthRecord(const HealthRecord& r, uint8_t out[kHealthDataLength]);
 void EncodeAlmanacRecord(const AlmanacRecord& r, uint8_t out[kAlmanacDataLength]);

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,6 +27,7 @@
 #include "sim/SimAidingData.h"
 #include "sim/SimCustomer.h"
 #include "sim/SimPtyServer.h"
+#include "support/WidgetTesting.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
@@ -35,10 +35,7 @@ namespace {
 template <typename T>
 T* Find(QWidget* root, const char* name)
 {
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        ADD_FAILURE() << "no widget " << name;
-    return w;
+    return FindWidget<T>(root, name);
 }
 
 class CustomerE2E : public ::testing::Test {
@@ -79,19 +76,7 @@ protected:
 
     // Both ends run, the link ticking every 10 ms, until `done` holds; false
     // after five seconds of real time.
-    bool waitFor(const std::function<bool()>& done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            m_link->Tick();
-            if (done())
-                return true;
-            QTest::qWait(10);
-        }
-        return done();
-    }
+    bool waitFor(const std::function<bool()>& done) { return TickUntil(*m_link, done, 5000); }
     SimCustomer& simCustomer() { return m_sim->receiver().customer(); }
     QString memo() { return Find<QPlainTextEdit>(m_window.get(), "Memo_SB_Status")->toPlainText(); }
     int todCount() { return Find<TPanel>(m_window.get(), "Panel_NumTod")->text().toInt(); }

@@ -31,6 +31,7 @@
 #include "sim/SimAidingData.h"
 #include "support/CustomerFrames.h"
 #include "support/FakeCustomerPort.h"
+#include "support/WidgetTesting.h"
 
 using namespace custtest;
 
@@ -38,10 +39,7 @@ namespace {
 template <typename T>
 T* Find(QWidget* root, const char* name)
 {
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
+    return FindWidget<T>(root, name);
 }
 
 void Click(QWidget* root, const char* button) { QTest::mouseClick(Find<QPushButton>(root, button), Qt::LeftButton); }
