@@ -11,12 +11,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
 
+#include "app/MainForm.h"
+#include "app/QuorlanApp.h"
 #include "app/Widgets.h"
 #include "customer/HwFwInfo.h"
 #include "customer/RequestAiding.h"
@@ -31,6 +35,7 @@
 #include "sim/SimAidingData.h"
 #include "support/CustomerFrames.h"
 #include "support/FakeCustomerPort.h"
+#include "support/FakeTransport.h"
 #include "support/WidgetTesting.h"
 
 using namespace custtest;
@@ -111,6 +116,7 @@ private slots:
     void informationWindows();
     void sendRawData();
     void requestAndShowAiding();
+    void mainMenuOpensTheWindowOnTheMainPort();
 };
 
 void GuiCustomer::timeOfDayPanelsAndIndicators()
@@ -504,6 +510,40 @@ void GuiCustomer::requestAndShowAiding()
     const auto m = r.sent();
     QCOMPARE(m.size(), size_t(1 + 3 + 4));
     QCOMPARE(GetU16(m[1].data()), uint16_t(0xC610));
+}
+
+void GuiCustomer::mainMenuOpensTheWindowOnTheMainPort()
+{
+    QTemporaryDir dir;
+    FakeTransport device;
+    ScriptedPrompter prompter;
+    MemorySettings settings;
+    AppOptions o;
+    o.iniPath = dir.filePath("quorlanmon.INI").toStdString();
+    o.transport = &device;
+    o.prompter = &prompter;
+    o.userSettings = &settings;
+    o.ports.list = [] { return std::vector<std::string>{}; };
+    o.ports.probe = [](const std::string&) { return false; };
+    QuorlanApp app(o);
+    QVERIFY(app.start());
+    app.mainForm().findChild<QTimer*>("Timer_ZelkTimer")->stop();
+    QVERIFY(app.mainForm().OpenMainDevice("/dev/ttyS0", app.mainForm().mainSettings()));
+
+    TForm_VandrelBinary& w = app.binaryProtocolForm();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!app.link().MainPort.byteTap);
+    app.mainForm().runMenuHandler("MenuItem_BinaryProtocolClick");
+    QVERIFY(w.isVisible());
+    device.feed(Tod(2300u * 604800u, 18, 0x68, 0));
+    app.link().Tick();
+    QCOMPARE(PanelText(&w, "Panel_NumTod"), QString("1"));
+    // A command goes out as the frame itself: no ZELK framing around it.
+    device.written.clear();
+    w.Reset1Click();
+    QCOMPARE(device.written, Framed(Message(0xC604)));
+    w.close();
+    QVERIFY(!app.link().MainPort.byteTap);
 }
 
 QTEST_MAIN(GuiCustomer)
