@@ -149,34 +149,35 @@ bool VandrelUploads::UploadIonUtc()
     return sendIonUtc();
 }
 
-bool VandrelUploads::UploadAlmanac()
+// Reads the newer file of a reference pair, parses it into the tables and
+// sends what the parse gave; each step that fails says so.
+bool VandrelUploads::uploadReference(ReferencePair pair, const char* unreadable, const char* sending,
+                                     bool (*parse)(const uint8_t*, size_t, AidingTables&),
+                                     bool (VandrelUploads::*send)())
 {
-    const FileBytes f = ReadNewerFile(dir(), ReferencePair::Almanac);
+    const FileBytes f = ReadNewerFile(dir(), pair);
     if (!f.ok) {
-        m_memo.line("Could not read almanac file.");
+        m_memo.line(unreadable);
         return false;
     }
-    m_memo.line("Sending Almanac...");
-    if (!ParseAlmanacImage(f.bytes.data(), f.bytes.size(), tables)) {
+    m_memo.line(sending);
+    if (!parse(f.bytes.data(), f.bytes.size(), tables)) {
         m_memo.append("Could not parse file.");
         return false;
     }
-    return sendAlmanac();
+    return (this->*send)();
+}
+
+bool VandrelUploads::UploadAlmanac()
+{
+    return uploadReference(ReferencePair::Almanac, "Could not read almanac file.", "Sending Almanac...",
+                           ParseAlmanacImage, &VandrelUploads::sendAlmanac);
 }
 
 bool VandrelUploads::UploadEphemeris()
 {
-    const FileBytes f = ReadNewerFile(dir(), ReferencePair::Ephemeris);
-    if (!f.ok) {
-        m_memo.line("Could not read ephemeris file.");
-        return false;
-    }
-    m_memo.line("Sending Ephemeris...");
-    if (!ParseEphemerisImage(f.bytes.data(), f.bytes.size(), tables)) {
-        m_memo.append("Could not parse file.");
-        return false;
-    }
-    return sendEphemeris();
+    return uploadReference(ReferencePair::Ephemeris, "Could not read ephemeris file.", "Sending Ephemeris...",
+                           ParseEphemerisImage, &VandrelUploads::sendEphemeris);
 }
 
 bool VandrelUploads::StoreIonUtc(const PayloadView& message)
@@ -188,30 +189,34 @@ bool VandrelUploads::StoreIonUtc(const PayloadView& message)
     return true;
 }
 
-std::vector<AidingAlmanacRecord> VandrelUploads::StoreAlmanacRecords(const PayloadView& message)
+namespace {
+// The records of a report whose PRN is 1...32 go into the table at their PRN.
+template <typename Record, typename Entry>
+std::vector<Record> StoreRecords(const std::vector<Record>& records, Entry* table)
 {
-    std::vector<AidingAlmanacRecord> records, stored;
-    DecodeAlmanacAiding(message, records);
-    for (const AidingAlmanacRecord& r : records) {
+    std::vector<Record> stored;
+    for (const Record& r : records) {
         if (r.prn < 1 || r.prn > kAidingSatellites)
             continue;
-        tables.almanac[r.prn - 1] = r.entry;
+        table[r.prn - 1] = r.entry;
         stored.push_back(r);
     }
     return stored;
 }
+} // namespace
+
+std::vector<AidingAlmanacRecord> VandrelUploads::StoreAlmanacRecords(const PayloadView& message)
+{
+    std::vector<AidingAlmanacRecord> records;
+    DecodeAlmanacAiding(message, records);
+    return StoreRecords(records, tables.almanac);
+}
 
 std::vector<AidingEphemerisRecord> VandrelUploads::StoreEphemerisRecords(const PayloadView& message)
 {
-    std::vector<AidingEphemerisRecord> records, stored;
+    std::vector<AidingEphemerisRecord> records;
     DecodeEphemerisAiding(message, records);
-    for (const AidingEphemerisRecord& r : records) {
-        if (r.prn < 1 || r.prn > kAidingSatellites)
-            continue;
-        tables.ephemeris[r.prn - 1] = r.entry;
-        stored.push_back(r);
-    }
-    return stored;
+    return StoreRecords(records, tables.ephemeris);
 }
 
 void VandrelUploads::InvalidateAidingTables()

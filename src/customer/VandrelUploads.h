@@ -13,6 +13,7 @@
 #include "customer/VandrelUploadMessages.h"
 
 class VandrelProtocol;
+enum class ReferencePair : uint8_t;
 
 // The status memo: a new line, or text added to the end of the last line.
 class UploadMemo {
@@ -73,6 +74,8 @@ public:
     bool UploadFromAidingFiles();
 
 private:
+    bool uploadReference(ReferencePair pair, const char* unreadable, const char* sending,
+                         bool (*parse)(const uint8_t*, size_t, AidingTables&), bool (VandrelUploads::*send)());
     bool sendMessages(const std::vector<VandrelMessage>& messages);
     bool sendIonUtc();
     bool sendAlmanac();
