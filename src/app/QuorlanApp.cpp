@@ -13,6 +13,8 @@
 #include "diag/Diag.h"
 #include "diag/DiagWiring.h"
 #include "instruments/Instruments.h"
+#include "customer/VandrelBinary.h"
+#include "customer/ZelkCustomerPort.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -21,6 +23,7 @@
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialTransport.h"
 #include "rf/RfWindows.h"
+#include "platform/QtUserSettings.h"
 #include "setup/SetupWindows.h"
 #include "zelk/ZelkLink.h"
 #include "sim/SimPtyServer.h"
@@ -56,6 +59,12 @@ QuorlanApp::QuorlanApp(AppOptions options, QObject* parent)
         m_ownPrompter = std::make_unique<QtPrompter>();
         m_prompter = m_ownPrompter.get();
     }
+    if (m_options.userSettings) {
+        m_userSettings = m_options.userSettings;
+    } else {
+        m_ownUserSettings = std::make_unique<QtUserSettings>();
+        m_userSettings = m_ownUserSettings.get();
+    }
     m_link = std::make_unique<ZelkLink>(m_transport);
     m_events = std::make_unique<ReceiverEvents>();
     m_eventsSub = ConnectReceiverEvents(*m_link, *m_events);
@@ -70,6 +79,8 @@ QuorlanApp::~QuorlanApp()
     m_eventsForm.reset();
     m_diagWiring.reset();
     m_diag.reset();
+    m_binary.reset();
+    m_customerPort.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -219,6 +230,16 @@ void QuorlanApp::createWindows()
         diag->diagnosticReportsTurnedOn();
         PresentWindow(diag);
     });
+
+    // The customer protocol reaches the port through one interface.
+    m_customerPort = std::make_unique<ZelkCustomerPort>(*m_link, [main] { return main->mainSettings(); });
+    m_binary = std::make_unique<TForm_VandrelBinary>(*m_customerPort, *m_userSettings, *m_prompter, main);
+    m_binary->quitApplication = [main] {
+        main->close();
+        QCoreApplication::quit();
+    };
+    QWidget* binary = m_binary.get();
+    main->setMenuHandler("MenuItem_BinaryProtocolClick", [binary] { PresentWindow(binary); });
 
     auto captions = [this](bool freq) {
         m_logging->setUnitKindCaptions(freq);

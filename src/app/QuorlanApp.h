@@ -11,10 +11,12 @@
 #include "app/MainForm.h"
 #include "zelk/Subscription.h"
 
+class CustomerPort;
 class Prompter;
 class RfWindows;
 class ReceiverEvents;
 class SerialTransport;
+class SettingsStore;
 class SetupWindows;
 class SimPtyServer;
 class DiagWiring;
@@ -26,6 +28,7 @@ class TForm_Events;
 class TForm_Logging;
 class TForm_Plots;
 class TForm_RawPkts;
+class TForm_VandrelBinary;
 class ZelkLink;
 
 struct AppOptions {
@@ -37,6 +40,9 @@ struct AppOptions {
     // Qt serial transport and message boxes.
     SerialTransport* transport = nullptr;
     Prompter* prompter = nullptr;
+    // The user-scope settings (the reference directory); null gives the
+    // program's own store.
+    SettingsStore* userSettings = nullptr;
     // Tests replace the port listing of the pop-up.
     PortLister ports;
     // The GPIB library; empty: the INI's [GPIB] Library, else the default name.
@@ -70,6 +76,8 @@ public:
     TForm_Events& eventsForm() { return *m_eventsForm; }
     TForm_Diag& diagForm() { return *m_diag; }
     Instruments& instruments() { return *m_instruments; }
+    TForm_VandrelBinary& binaryProtocolForm() { return *m_binary; }
+    SettingsStore& userSettings() { return *m_userSettings; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -110,6 +118,10 @@ private:
     std::unique_ptr<Instruments> m_instruments;
     std::unique_ptr<TForm_Diag> m_diag;
     std::unique_ptr<DiagWiring> m_diagWiring;
+    std::unique_ptr<SettingsStore> m_ownUserSettings;
+    SettingsStore* m_userSettings = nullptr;
+    std::unique_ptr<CustomerPort> m_customerPort;
+    std::unique_ptr<TForm_VandrelBinary> m_binary;
 };
 
 // Default port listing: the ports the system reports.

@@ -241,8 +241,24 @@ bool ScanDoubleStrict(const std::string& text, double& value)
         return false;
     while (*end == ' ' || *end == '\t')
         ++end;
-    if (*end != '\0')
+    if (*end != '\0' || !std::isfinite(v))
         return false;
     value = v;
+    return true;
+}
+
+bool ScanHexStrict(const std::string& text, uint32_t& value)
+{
+    const char* begin = text.c_str();
+    while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))
+        ++begin;
+    if (*begin == '-')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(begin, &end, 16);
+    if (end == begin || errno == ERANGE || v > 0xFFFFFFFFull)
+        return false;
+    value = uint32_t(v);
     return true;
 }

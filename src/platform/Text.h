@@ -53,3 +53,6 @@ bool ReadNumber(const std::string& text, const NumberField& field, int64_t& valu
 // Whether the whole text (blanks around it aside) is one number as "%lf"
 // reads it; false for an empty box, "12abc" or text without a number.
 bool ScanDoubleStrict(const std::string& text, double& value);
+// "%x" of the whole text (blanks around it aside): a minus sign or a number
+// beyond 32 bits is refused.
+bool ScanHexStrict(const std::string& text, uint32_t& value);

@@ -4,6 +4,7 @@
 // or length is not one the receiver knows is ignored.
 #include <cmath>
 
+#include "sim/SimCustomer.h"
 #include "sim/SimReceiver.h"
 #include "zelk/Codec.h"
 #include "zelk/PortChannel.h"
@@ -25,10 +26,13 @@ void SimReceiver::receive(const uint8_t* bytes, size_t n)
 {
     if (!bytes)
         return;
+    m_customer->receive(bytes, n);
     while (n > 0) {
         const uint32_t chunk = n > 0x7FFFFFFFu ? 0x7FFFFFFFu : uint32_t(n);
         FeedBytes(*m_rx, bytes, chunk, [this](PortChannel& ch) {
-            handlePacket(ch.packetId & 0xFF, ch.packetBuffer, ch.packetLength);
+            // A port switched to the customer protocol alone hears no ZELK.
+            if (m_customer->zelkIn())
+                handlePacket(ch.packetId & 0xFF, ch.packetBuffer, ch.packetLength);
         });
         bytes += chunk;
         n -= chunk;
@@ -386,6 +390,7 @@ bool SimReceiver::handleDisciplining(const uint8_t* p, int n)
 void SimReceiver::reset(Reset kind)
 {
     m_status.pauseSeconds = kSimResetPause;
+    m_customer->restarted();
     switch (kind) {
     case Reset::Hot:
         restartAcquisition(1);

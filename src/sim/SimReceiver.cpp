@@ -2,6 +2,8 @@
 // self-survey and the disciplined oscillator, stepped once per second.
 #include "sim/SimReceiver.h"
 
+#include "sim/SimCustomer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,7 @@ struct ScenarioName { const char* name; Kind kind; };
 const ScenarioName kScenarios[] = {
     {"normal", Normal}, {"freqref", Normal}, {"timing", Timing},
     {"antenna-open", AntennaOpen}, {"holdover", Holdover},
-    {"fpga-refuse", Normal}, {"error-log", Normal},
+    {"fpga-refuse", Normal}, {"error-log", Normal}, {"aiding", Normal},
 };
 
 const ScenarioName* FindScenario(const std::string& name)
@@ -60,6 +62,9 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
         why = "speed must be a number above 0 and at most 10000";
     } else if (!(options.toneKHz >= 0 && options.toneKHz < kSimMaxToneKHz)) {
         why = "tone must be a frequency from 0 to below 1024 kHz";
+    } else {
+        std::vector<uint16_t> asks;
+        ParseSimAidingRequests(options.aidingRequests, asks, &why);
     }
     if (why.empty())
         return true;
@@ -70,7 +75,8 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
 
 SimReceiver::SimReceiver(const SimOptions& options)
     : m_options(options), m_rng(options.seed), m_rx(std::make_unique<PortChannel>()),
-      m_diag(std::make_unique<SimDiagState>())
+      m_diag(std::make_unique<SimDiagState>()),
+      m_customer(std::make_unique<SimCustomer>(*this))
 {
     const ScenarioName* s = FindScenario(options.scenario);
     m_scenario = s ? s->name : "normal";
@@ -220,6 +226,7 @@ void SimReceiver::runSecond()
             sendVelocityFix();
     }
     runDiagnosticSecond();
+    m_customer->second();
 }
 
 void SimReceiver::stepTime()

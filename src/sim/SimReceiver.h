@@ -14,12 +14,14 @@
 
 struct PortChannel;
 struct SimDiagState;
+class SimCustomer;
 
 struct SimOptions {
     double speed = 1.0;     // simulated seconds per real second (the server's pace)
     uint32_t seed = 1;      // same seed, same run
     std::string scenario = "normal";
     double toneKHz = kSimDefaultToneKHz;   // the tone in the front end's IF (0 ... 1024)
+    std::string aidingRequests;   // customer protocol: see ParseSimAidingRequests
 };
 
 // The scenario names the simulator knows, in the order they are listed.
@@ -200,8 +202,11 @@ public:
     const SimFpgaProgress& fpga() const;
     uint16_t memoryWord(uint32_t address) const;
     uint32_t errorLogEntries() const;
+    // The customer protocol side (SimCustomer.cpp).
+    SimCustomer& customer() { return *m_customer; }
 
 private:
+    friend class SimCustomer;
     enum class Reset { Hot, Warm, Cold, Factory };
     enum class Loop { PowerUp, Recovery, Normal, AutoHoldover, ManualHoldover, Disabled };
 
@@ -274,6 +279,7 @@ private:
     SimStatus m_status;
     SimRandom m_rng;
     std::unique_ptr<PortChannel> m_rx;
+    std::unique_ptr<SimCustomer> m_customer;
     std::vector<uint8_t> m_out;
     double m_pendingTime = 0;
     bool m_saved = false;

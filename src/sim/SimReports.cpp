@@ -2,6 +2,7 @@
 // the wire (DLE, id, payload with every 0x10 doubled, DLE ETX).
 #include <cmath>
 
+#include "sim/SimCustomer.h"
 #include "sim/SimReceiver.h"
 #include "zelk/Codec.h"
 #include "zelk/FrameEncoder.h"
@@ -21,7 +22,7 @@ void LlaToEcef(double lat, double lon, double alt, double& x, double& y, double&
 
 void SimReceiver::send(const uint8_t* packet, int length)
 {
-    if (length <= 0)
+    if (length <= 0 || !m_customer->zelkOut())
         return;
     const size_t at = m_out.size();
     m_out.resize(at + FramedSize(packet, size_t(length)));

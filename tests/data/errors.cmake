@@ -5,6 +5,7 @@ set(cases
   "a directory|${WORKDIR}"
   "unknown option|--bogus"
   "two formats|--summary;--csv;-"
+  "customer with a table|--customer;--csv;-"
   "no input|")
 foreach(c IN LISTS cases)
   string(REPLACE "|" ";" parts "${c}")

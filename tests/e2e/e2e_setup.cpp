@@ -32,6 +32,7 @@
 #include "setup/SetupWindows.h"
 #include "setup/Survey.h"
 #include "sim/SimPtyServer.h"
+#include "support/WidgetTesting.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
@@ -79,19 +80,7 @@ protected:
 
     // Lets both ends run, ticking the link every 10 ms, until `done` holds;
     // false after two seconds of real time.
-    bool waitFor(const std::function<bool()>& done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            m_link->Tick();
-            if (done())
-                return true;
-            QTest::qWait(10);
-        }
-        return done();
-    }
+    bool waitFor(const std::function<bool()>& done) { return TickUntil(*m_link, done, 2000); }
     // Waits for `count` more 8F-AC reports than have arrived now.
     bool waitForSupplemental(uint32_t count)
     {

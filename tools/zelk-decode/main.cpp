@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "customer/CustomerDecode.h"
 #include "logging/DecodeOutput.h"
 #include "zelk/PortChannel.h"
 
 namespace {
 const char kUsage[] =
-    "Usage: zelk-decode [--summary | --csv] FILE|-\n"
+    "Usage: zelk-decode [--summary | --csv | --customer] FILE|-\n"
     "\n"
     "Decodes a packet log (the bytes received from the receiver, as read, no\n"
     "header; '-' reads standard input). The stream is framed exactly as the\n"
@@ -67,6 +68,19 @@ const char kUsage[] =
     "           temperature, position, the satellites used (from the latest 6D) and\n"
     "           the level of each satellite 1...32 (from the latest 47; empty when\n"
     "           not tracked). NaN and infinity give empty cells.\n"
+    "--customer the stream is in the customer binary protocol: one JSON object\n"
+    "           per frame, found with the monitor's own customer parser. General\n"
+    "           frames: \"frame\": \"general\", \"id\", \"name\" (null when not in the\n"
+    "           catalogue), \"dst\", \"src\" (four hex digits), \"var1\"...\"var3\",\n"
+    "           \"len\" (L), then the fields of the replies: C601/C603/C621\n"
+    "           \"error_flag\", \"version\", \"text\"; C609 \"sequence\", the time of\n"
+    "           day, \"lat_deg\", \"lon_deg\", \"alt_m\", \"satellites\"; C613 \"fixed\"\n"
+    "           and the position; C61D \"ion_utc\"; C61E \"almanac\" and C61F\n"
+    "           \"ephemeris\" (records of integer fields). Time of day, bare\n"
+    "           (\"frame\": \"bare\") or in a general frame (id AACC): \"week\",\n"
+    "           \"tow\", \"utc_offset\", \"status\", \"error\". A frame dropped for its\n"
+    "           CRC, trailer or length field carries \"error\": \"crc\", \"trailer\"\n"
+    "           or \"length\".\n"
     "--help     this text.\n"
     "\n"
     "Exit status: 0 when the input was read to its end, 2 when it could not be\n"
@@ -84,13 +98,16 @@ int main(int argc, char** argv)
     DecodeFormat format = DecodeFormat::Json;
     const char* path = nullptr;
     bool formatSet = false;
+    bool customer = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (a == "--summary" || a == "--csv") {
+        if (a == "--customer") {
+            customer = true;
+        } else if (a == "--summary" || a == "--csv") {
             const DecodeFormat f = a == "--summary" ? DecodeFormat::Summary : DecodeFormat::Csv;
             if (formatSet && f != format)
                 return Fail("--summary and --csv exclude each other (see --help)");
@@ -106,6 +123,8 @@ int main(int argc, char** argv)
     }
     if (!path)
         return Fail("no input given (see --help)");
+    if (customer && formatSet)
+        return Fail("--customer prints JSON only (see --help)");
 
     const bool fromStdin = std::strcmp(path, "-") == 0;
     std::FILE* in = fromStdin ? stdin : std::fopen(path, "rb");
@@ -113,17 +132,24 @@ int main(int argc, char** argv)
         return Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
     const char* name = fromStdin ? "standard input" : path;
 
-    auto writer = std::make_unique<DecodeWriter>(format, [](const char* text, size_t n) {
-        return std::fwrite(text, 1, n, stdout) == n;
-    });
     auto channel = std::make_unique<PortChannel>();
     ResetPortChannel(*channel, 0);
+    auto out = [](const char* text, size_t n) { return std::fwrite(text, 1, n, stdout) == n; };
+    std::unique_ptr<CustomerDecodeWriter> customerWriter;
+    std::unique_ptr<DecodeWriter> writer;
+    if (customer)
+        customerWriter = std::make_unique<CustomerDecodeWriter>(out);
+    else
+        writer = std::make_unique<DecodeWriter>(format, out);
+    auto failed = [&] { return customer ? customerWriter->failed() : writer->failed(); };
 
     // Blocks are read straight into the channel's receive buffer, as a drain would.
     int rc = 0;
     for (;;) {
         const size_t n = std::fread(channel->receiveBuffer, 1, kReceiveBufferSize, in);
-        if (n > 0)
+        if (customer)
+            customerWriter->feed(channel->receiveBuffer, n);
+        else if (n > 0)
             FeedBytes(*channel, channel->receiveBuffer, uint32_t(n), [&](PortChannel& ch) {
                 writer->packet(ch.packetId, ch.packetBuffer, ch.packetLength);
             });
@@ -132,13 +158,14 @@ int main(int argc, char** argv)
                 rc = Fail(std::string("cannot read ") + name + ": " + std::strerror(errno));
             break;
         }
-        if (writer->failed())
+        if (failed())
             break;
     }
-    writer->finish();
+    if (writer)
+        writer->finish();
     if (!fromStdin)
         std::fclose(in);
-    if (writer->failed() || std::fflush(stdout) != 0)
+    if (failed() || std::fflush(stdout) != 0)
         return Fail("cannot write the output");
     return rc;
 }

@@ -21,12 +21,17 @@ void Usage(FILE* to)
     for (const auto& n : SimScenarioNames())
         names += (names.empty() ? "" : ", ") + n;
     std::fprintf(to,
-                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F] [--help]\n"
+                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F] [--aiding-requests LIST] [--help]\n"
                  "  --speed X        simulated seconds per real second (default 1)\n"
                  "  --seed N         start date, position and noise (default 1)\n"
                  "  --scenario NAME  %s (default normal)\n"
                  "  --tone-khz F     frequency of the tone in the RF front end's IF, which\n"
                  "                   the spectrum analyzer shows (0 to below 1024, default 300)\n"
+                 "  --aiding-requests LIST\n"
+                 "                   aiding the receiver asks for in the customer protocol, 2 s\n"
+                 "                   after the protocol is switched on and after each reset:\n"
+                 "                   comma-separated time, all, ephemeris, almanac (scenario\n"
+                 "                   aiding: time,all)\n"
                  "Prints the pseudo-terminal to open on the first line, then serves\n"
                  "until interrupted.\n",
                  names.c_str());
@@ -64,7 +69,8 @@ int main(int argc, char** argv)
         if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
-        } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario" || arg == "--tone-khz") {
+        } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario" || arg == "--tone-khz" ||
+                   arg == "--aiding-requests") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zelk-sim: %s needs a value\n", arg.c_str());
                 return 2;
@@ -91,6 +97,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "zelk-sim: bad tone \"%s\"\n", value.c_str());
                 return 2;
             }
+        } else if (arg == "--aiding-requests") {
+            options.aidingRequests = value;
         } else {
             std::fprintf(stderr, "zelk-sim: unknown argument \"%s\"\n", argv[i]);
             Usage(stderr);

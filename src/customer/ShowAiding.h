@@ -1,0 +1,37 @@
+// "Alm/Eph values": the almanac and ephemeris the receiver reported
+// (0xC61E, 0xC61F), one tab per PRN, each field in hexadecimal.
+#pragma once
+#include <vector>
+
+#include "customer/VandrelAiding.h"
+#include "setup/SetupDialog.h"
+
+class QTabBar;
+class TPanel;
+
+class TForm_ShowAiding : public SetupDialog {
+    Q_OBJECT
+public:
+    explicit TForm_ShowAiding(QWidget* parent = nullptr);
+
+    // A received entry; the panels follow when its PRN's tab is shown.
+    void StoreAlmanac(int prn, const AlmanacEntry& e);
+    void StoreEphemeris(int prn, const EphemerisEntry& e);
+
+    const AlmanacEntry& almanac(int prn) const { return m_alm[prn - 1]; }
+    const EphemerisEntry& ephemeris(int prn) const { return m_eph[prn - 1]; }
+
+public slots:
+    void Button2Click();   // "Clear Eph"
+    void Button4Click();   // "Clear Alm"
+    void refresh();
+
+private:
+    QWidget* buildColumn(const char* tabs, const char* prefix, std::span<const AidingField> fields,
+                         QTabBar*& bar, std::vector<TPanel*>& panels);
+
+    AlmanacEntry m_alm[kAidingSatellites];
+    EphemerisEntry m_eph[kAidingSatellites];
+    QTabBar *m_almTabs, *m_ephTabs;
+    std::vector<TPanel*> m_almPanels, m_ephPanels;
+};

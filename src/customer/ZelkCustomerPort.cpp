@@ -1,0 +1,33 @@
+#include "customer/ZelkCustomerPort.h"
+
+#include "zelk/ZelkLink.h"
+
+ZelkCustomerPort::ZelkCustomerPort(ZelkLink& link, std::function<PortSettings()> settings)
+    : m_link(link), m_settings(std::move(settings))
+{
+}
+
+void ZelkCustomerPort::setByteTap(std::function<void(uint8_t)> tap) { m_link.mainPort().byteTap = std::move(tap); }
+
+bool ZelkCustomerPort::isOpen() const
+{
+    // A port lent to a log replay has no device behind it.
+    return m_link.mainPort().open && m_link.mainPort().transport && !m_link.session().mainLent();
+}
+
+bool ZelkCustomerPort::writeRaw(const uint8_t* bytes, size_t count, std::string& why)
+{
+    if (!isOpen()) {
+        why = "no port is open";
+        return false;
+    }
+    const int64_t n = m_link.mainPort().transport->write(bytes, int64_t(count));
+    if (n == int64_t(count))
+        return true;
+    why = n < 0 ? "the port refused the write" : "the port took only part of it";
+    return false;
+}
+
+void ZelkCustomerPort::sendZelkPacket(int length, const uint8_t* bytes) { m_link.SendMainPacket(length, bytes); }
+
+PortSettings ZelkCustomerPort::lineSettings() const { return m_settings ? m_settings() : PortSettings{}; }

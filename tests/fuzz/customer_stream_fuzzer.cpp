@@ -1,0 +1,174 @@
+// Arbitrary bytes as a customer-protocol stream and as aiding files: fed to
+// the window's parser and dispatcher, one byte at a time and in blocks
+// (which must agree), every routed message decoded and stored as the
+// window would, the offline decoder's output checked to be one object per
+// line, and the same bytes parsed as reference almanac and ephemeris
+// images, aiding files and "Send Raw Data" text.
+//
+// Input: byte 0 = options (bit 0: block size from byte 1), the rest = the stream.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "customer/CustomerDecode.h"
+#include "customer/CustomerPort.h"
+#include "customer/VandrelProtocol.h"
+#include "customer/VandrelUploads.h"
+
+namespace {
+#define CHECK(cond)                                                                                                   \
+    do {                                                                                                              \
+        if (!(cond))                                                                                                  \
+            __builtin_trap();                                                                                         \
+    } while (0)
+
+class NullPort : public CustomerPort {
+public:
+    void setByteTap(std::function<void(uint8_t)>) override {}
+    bool isOpen() const override { return true; }
+    bool writeRaw(const uint8_t*, size_t, std::string&) override { return true; }
+    void sendZelkPacket(int, const uint8_t*) override {}
+    PortSettings lineSettings() const override { return {}; }
+};
+
+struct NullMemo : UploadMemo {
+    void line(const std::string&) override {}
+    void append(const std::string&) override {}
+};
+
+// Decodes every routed message as the windows do.
+struct Window : VandrelEvents {
+    VandrelUploads* uploads = nullptr;
+    std::vector<uint32_t> trace;
+    void vandrelTod(const TodReport& t, uint32_t count) override
+    {
+        CHECK(t.crcGood);
+        trace.push_back(t.gpsSeconds ^ count);
+    }
+    void vandrelAck(const VandrelHeader& h) override
+    {
+        CHECK(h.length >= 16 && h.length <= 516);
+        CHECK(h.message.length == h.length - 8);
+        trace.push_back(h.id);
+    }
+    void vandrelMessage(VandrelRoute route, const VandrelHeader& h) override
+    {
+        switch (route) {
+        case VandrelRoute::HardwareInfo:
+        case VandrelRoute::FirmwareInfo:
+        case VandrelRoute::VendorInfo: {
+            VandrelInfoReply r;
+            if (DecodeInfoReply(h.message, r) == DecodeStatus::Ok) {
+                CHECK(r.text.size() <= size_t(h.message.length));
+                trace.push_back(uint32_t(HardwareVersionText(r).size() + FirmwareDescriptionText(r).size()));
+            }
+            break;
+        }
+        case VandrelRoute::StatusReply: {
+            VandrelStatusReply r;
+            if (DecodeStatusReply(h.message, r) == DecodeStatus::Ok)
+                trace.push_back(uint32_t(r.satellites.size()));
+            break;
+        }
+        case VandrelRoute::PositionReply: {
+            VandrelPositionReply r;
+            if (DecodePositionReply(h.message, r) == DecodeStatus::Ok)
+                trace.push_back(uint32_t(r.latitude));
+            break;
+        }
+        case VandrelRoute::IonUtcAiding:
+            trace.push_back(uploads->StoreIonUtc(h.message));
+            break;
+        case VandrelRoute::AlmanacAiding:
+            trace.push_back(uint32_t(uploads->StoreAlmanacRecords(h.message).size()));
+            break;
+        case VandrelRoute::EphemerisAiding:
+            trace.push_back(uint32_t(uploads->StoreEphemerisRecords(h.message).size()));
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+void Dispatch(const uint8_t* data, size_t size)
+{
+    NullPort port;
+    NullMemo memo;
+    VandrelProtocol protocol(port);
+    VandrelUploads uploads(protocol, memo);
+    Window w;
+    w.uploads = &uploads;
+    protocol.setEvents(&w);
+    for (size_t i = 0; i < size; ++i)
+        protocol.FeedVandrelByte(data[i]);
+}
+
+struct Frames : VandrelFrameSink {
+    std::vector<std::vector<uint8_t>> out;
+    void vandrelFrame(const uint8_t* f, int n) override
+    {
+        CHECK(n >= 20 && n <= 520);
+        out.emplace_back(f, f + n);
+    }
+    void vandrelTod(const uint8_t* t) override { out.emplace_back(t, t + kTodLength); }
+    void vandrelDropped(VandrelDrop, const uint8_t*, int n) override
+    {
+        CHECK(n >= 0 && n <= kVandrelReceiveBuffer);
+        out.emplace_back(1, uint8_t(n));
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const size_t block = (data[0] & 1) ? size_t(data[1]) + 1 : 4096;
+    const uint8_t* stream = data + 2;
+    const size_t n = size - 2;
+
+    // One parser fed byte by byte and one fed in blocks see the same frames.
+    Frames a, b;
+    VandrelFrameParser pa(&a), pb(&b);
+    for (size_t i = 0; i < n; ++i)
+        pa.feed(stream[i]);
+    for (size_t at = 0; at < n; at += block)
+        pb.feed(stream + at, n - at < block ? n - at : block);
+    CHECK(a.out == b.out);
+    CHECK(pa.state() == pb.state() && pa.fill() == pb.fill());
+
+    Dispatch(stream, n);
+
+    std::string text;
+    CustomerDecodeWriter writer([&](const char* t, size_t len) {
+        text.append(t, len);
+        return true;
+    });
+    writer.feed(stream, n);
+    size_t lines = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        CHECK(end != std::string::npos);
+        CHECK(text[at] == '{' && text[end - 1] == '}');
+        for (size_t i = at; i < end; ++i)
+            CHECK(uint8_t(text[i]) >= 0x20 && uint8_t(text[i]) < 0x7F);
+        at = end + 1;
+        ++lines;
+    }
+    CHECK(lines == writer.frames());
+
+    // The same bytes as the files the uploads read.
+    AidingTables t;
+    ParseAlmanacImage(stream, n < kAlmanacImageSize ? n : kAlmanacImageSize, t);
+    ParseEphemerisImage(stream, n < kEphemerisImageSize ? n : kEphemerisImageSize, t);
+    const std::vector<uint8_t> bytes(stream, stream + n);
+    LoadIonUtcFile(bytes, t);
+    LoadAlmanacFile(bytes, t);
+    LoadEphemerisFile(bytes, t);
+    std::vector<uint8_t> raw;
+    ParseRawData(std::string(reinterpret_cast<const char*>(stream), n), raw);
+    CHECK(raw.size() <= kRawDataLimit);
+    return 0;
+}
