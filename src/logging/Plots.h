@@ -15,9 +15,11 @@ class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPushButton;
+class QTabWidget;
 class QTimer;
 class QValueAxis;
 class Prompter;
+class StabilityView;
 class ZelkLink;
 enum class StateEvent : uint8_t;
 
@@ -41,6 +43,9 @@ public:
     void redraw();
 
     PlotHistory& history() { return m_history; }
+    // The "Stability" view, on the second tab.
+    StabilityView& stabilityView() { return *m_stability; }
+    QTabWidget* tabs() const { return m_tabs; }
     bool isPaused() const { return m_paused; }
     // The time range shown (UTC ms), as of the last redraw.
     int64_t viewStart() const { return m_viewStart; }
@@ -81,6 +86,7 @@ private:
     void alignPlotAreas();
     void onUserZoom(qreal minX, qreal maxX);
     void updateStatus();
+    void updateStability();
     void setPaused(bool paused);
     int64_t shownEnd() const;
 
@@ -98,6 +104,8 @@ private:
     QPushButton* m_clear = nullptr;
     QLabel* m_status = nullptr;
     QTimer* m_timer = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    StabilityView* m_stability = nullptr;
 
     bool m_paused = false;
     bool m_dirty = true;

@@ -16,7 +16,10 @@ const char* DeviationName(Deviation d)
     return "";
 }
 
-DeviationValue DeviationFromSum(long double sum, int64_t terms, double divisor, double scale)
+namespace {
+// Value and bounds from a sum of squared terms: variance = sum / (divisor *
+// terms), then the scale (tau for the time deviation).
+DeviationValue FromSum(long double sum, int64_t terms, int64_t independent, double divisor, double scale = 1.0)
 {
     DeviationValue out;
     out.terms = terms;
@@ -25,10 +28,31 @@ DeviationValue DeviationFromSum(long double sum, int64_t terms, double divisor, 
     const long double variance = sum / (static_cast<long double>(divisor) * terms);
     // Rounding in a running sum can leave a tiny negative rest.
     out.value = variance > 0 ? double(std::sqrt(variance)) * scale : 0.0;
-    const double bound = 1.0 / std::sqrt(double(terms));
+    const double bound = 1.0 / std::sqrt(double(independent > 0 ? independent : 1));
     out.low = out.value * (bound < 1 ? 1 - bound : 0.0);
     out.high = out.value * (1 + bound);
     return out;
+}
+} // namespace
+
+StabilityRow RowFromSums(int64_t m, double tau0, const DeviationSums& s)
+{
+    StabilityRow row;
+    row.m = m;
+    row.tau = double(m) * tau0;
+    const double tau = row.tau;
+    // Normalising divisors of the variances: 2 tau^2 for the Allan
+    // variances, 2 m^2 tau^2 for the modified one, 6 tau^2 for the Hadamard
+    // variance; TDEV = tau / sqrt(3) * MDEV.
+    const double allan = 2 * tau * tau;
+    const double modified = 2 * double(m) * double(m) * tau * tau;
+    const double hadamard = 6 * tau * tau;
+    row.dev[size_t(Deviation::Adev)] = FromSum(s.adev, s.adevTerms, s.adevTerms, allan);
+    row.dev[size_t(Deviation::Oadev)] = FromSum(s.oadev, s.oadevTerms, s.oadevTerms / m, allan);
+    row.dev[size_t(Deviation::Mdev)] = FromSum(s.mdev, s.mdevTerms, s.mdevTerms / m, modified);
+    row.dev[size_t(Deviation::Tdev)] = FromSum(s.mdev, s.mdevTerms, s.mdevTerms / m, modified, tau / std::sqrt(3.0));
+    row.dev[size_t(Deviation::Hdev)] = FromSum(s.hdev, s.hdevTerms, s.hdevTerms / m, hadamard);
+    return row;
 }
 
 std::vector<int64_t> AveragingFactors(StabilityData kind, int64_t values, TauSpacing spacing)
@@ -66,11 +90,7 @@ StabilityResult ComputeStability(const StabilitySeries& series, const std::vecto
     for (const int64_t m : factors) {
         if (m < 1)
             continue;
-        StabilityRow row;
-        row.m = m;
-        row.tau = double(m) * series.tau0;
-        long double sumA = 0, sumO = 0, sumM = 0, sumH = 0;
-        int64_t termsA = 0, termsO = 0, termsM = 0, termsH = 0;
+        DeviationSums sums;
 
         const int64_t count = n - 2 * m;
         if (count > 0) {
@@ -80,11 +100,11 @@ StabilityResult ComputeStability(const StabilitySeries& series, const std::vecto
                     continue;
                 const double d = SecondDifference(x, i, m);
                 d2[size_t(i)] = d;
-                sumO += static_cast<long double>(d) * d;
-                ++termsO;
+                sums.oadev += static_cast<long double>(d) * d;
+                ++sums.oadevTerms;
                 if (i % m == 0) {
-                    sumA += static_cast<long double>(d) * d;
-                    ++termsA;
+                    sums.adev += static_cast<long double>(d) * d;
+                    ++sums.adevTerms;
                 }
             }
             // Modified Allan: the mean of m neighbouring second differences,
@@ -97,8 +117,8 @@ StabilityResult ComputeStability(const StabilitySeries& series, const std::vecto
                 if (i >= m - 1) {
                     const int64_t j = i - m + 1;
                     if (pts.spanIntact(j, j + 3 * m - 1)) {
-                        sumM += window * window;
-                        ++termsM;
+                        sums.mdev += window * window;
+                        ++sums.mdevTerms;
                     }
                 }
             }
@@ -106,18 +126,11 @@ StabilityResult ComputeStability(const StabilitySeries& series, const std::vecto
                 if (!pts.spanIntact(i, i + 3 * m))
                     continue;
                 const double h = ThirdDifference(x, i, m);
-                sumH += static_cast<long double>(h) * h;
-                ++termsH;
+                sums.hdev += static_cast<long double>(h) * h;
+                ++sums.hdevTerms;
             }
         }
-        const double tau = row.tau;
-        row.dev[size_t(Deviation::Adev)] = DeviationFromSum(sumA, termsA, AllanDivisor(tau));
-        row.dev[size_t(Deviation::Oadev)] = DeviationFromSum(sumO, termsO, AllanDivisor(tau));
-        row.dev[size_t(Deviation::Mdev)] = DeviationFromSum(sumM, termsM, ModifiedDivisor(m, tau));
-        row.dev[size_t(Deviation::Tdev)] =
-            DeviationFromSum(sumM, termsM, ModifiedDivisor(m, tau), TimeDeviationScale(tau));
-        row.dev[size_t(Deviation::Hdev)] = DeviationFromSum(sumH, termsH, HadamardDivisor(tau));
-        result.rows.push_back(row);
+        result.rows.push_back(RowFromSums(m, series.tau0, sums));
     }
     return result;
 }

@@ -27,8 +27,11 @@ const char* DeviationName(Deviation d);
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 // One deviation at one averaging time. Without terms the value and the
-// bounds are NaN. The interval is value * (1 -+ 1/sqrt(terms)), the lower
-// bound not below 0.
+// bounds are NaN. The interval is value * (1 -+ 1/sqrt(K)), the lower bound
+// not below 0, with K the independent terms: the number of terms for the
+// non-overlapping Allan deviation; for the overlapping estimators the number
+// of terms over the averaging factor (at least 1), since terms that start
+// fewer than m samples apart share most of their data.
 struct DeviationValue {
     double value = kNoValue;
     int64_t terms = 0;
@@ -66,15 +69,13 @@ std::vector<int64_t> AveragingFactors(StabilityData kind, int64_t values, TauSpa
 // Every deviation at each factor of `factors` (factors below 1 are skipped).
 StabilityResult ComputeStability(const StabilitySeries& series, const std::vector<int64_t>& factors);
 
-// Fills value and bounds from a sum of squared terms: variance = sum /
-// (divisor * terms), then the scale (tau for the time deviation).
-DeviationValue DeviationFromSum(long double sum, int64_t terms, double divisor, double scale = 1.0);
+// Sums of the squared terms at one averaging factor: second differences of
+// the phase (Allan, non-overlapping and overlapping), sums of m of them
+// (modified Allan) and third differences (Hadamard).
+struct DeviationSums {
+    long double adev = 0, oadev = 0, mdev = 0, hdev = 0;
+    int64_t adevTerms = 0, oadevTerms = 0, mdevTerms = 0, hdevTerms = 0;
+};
 
-// Normalising divisors of the variances (of the sums of squared phase
-// differences) at tau: 2 tau^2 for the Allan variances, 2 m^2 tau^2 for the
-// modified one, 6 tau^2 for the Hadamard variance.
-inline double AllanDivisor(double tau) { return 2 * tau * tau; }
-inline double ModifiedDivisor(int64_t m, double tau) { return 2 * double(m) * double(m) * tau * tau; }
-inline double HadamardDivisor(double tau) { return 6 * tau * tau; }
-// TDEV = tau / sqrt(3) * MDEV.
-inline double TimeDeviationScale(double tau) { return tau / 1.7320508075688772; }
+// The row of factor m from its sums.
+StabilityRow RowFromSums(int64_t m, double tau0, const DeviationSums& sums);

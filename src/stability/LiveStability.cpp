@@ -113,19 +113,19 @@ void LiveStability::removeTerms(Factor& f, int64_t s, int64_t n)
     if (s + 2 * m <= n - 1 && intact(s, s + 2 * m)) {
         const double d = SecondDifference(x(s), x(s + m), x(s + 2 * m));
         const long double sq = static_cast<long double>(d) * d;
-        TakeOut(f.sumO, f.termsO, sq);
+        TakeOut(f.sums.oadev, f.sums.oadevTerms, sq);
         if (s % m == 0)
-            TakeOut(f.sumA, f.termsA, sq);
+            TakeOut(f.sums.adev, f.sums.adevTerms, sq);
     }
     if (!f.modified)
         return;
     if (s + 3 * m <= n - 1 && intact(s, s + 3 * m)) {
         const double h = ThirdDifference(x(s), x(s + m), x(s + 2 * m), x(s + 3 * m));
-        TakeOut(f.sumH, f.termsH, static_cast<long double>(h) * h);
+        TakeOut(f.sums.hdev, f.sums.hdevTerms, static_cast<long double>(h) * h);
     }
     if (f.trailSet) {
         if (intact(s, s + 3 * m - 1))
-            TakeOut(f.sumM, f.termsM, f.trail * f.trail);
+            TakeOut(f.sums.mdev, f.sums.mdevTerms, f.trail * f.trail);
         // The next oldest term is complete once point s + 3m is in.
         if (s + 3 * m <= n) {
             f.trail += brokenOrD2(s + m, m);
@@ -146,11 +146,11 @@ void LiveStability::addTerms(Factor& f, int64_t n)
     if (intact(i, n)) {
         const double d = SecondDifference(x(i), x(i + m), x(n));
         const long double sq = static_cast<long double>(d) * d;
-        f.sumO += sq;
-        ++f.termsO;
+        f.sums.oadev += sq;
+        ++f.sums.oadevTerms;
         if (i % m == 0) {
-            f.sumA += sq;
-            ++f.termsA;
+            f.sums.adev += sq;
+            ++f.sums.adevTerms;
         }
     }
     if (!f.modified)
@@ -161,8 +161,8 @@ void LiveStability::addTerms(Factor& f, int64_t n)
     const int64_t j = i - m + 1;
     if (j >= m_start) {
         if (intact(j, n)) {
-            f.sumM += f.lead * f.lead;
-            ++f.termsM;
+            f.sums.mdev += f.lead * f.lead;
+            ++f.sums.mdevTerms;
         }
         if (!f.trailSet && j == m_start) {
             f.trail = f.lead;
@@ -172,8 +172,8 @@ void LiveStability::addTerms(Factor& f, int64_t n)
     const int64_t h0 = n - 3 * m;
     if (h0 >= m_start && intact(h0, n)) {
         const double h = ThirdDifference(x(h0), x(h0 + m), x(h0 + 2 * m), x(n));
-        f.sumH += static_cast<long double>(h) * h;
-        ++f.termsH;
+        f.sums.hdev += static_cast<long double>(h) * h;
+        ++f.sums.hdevTerms;
     }
 }
 
@@ -183,18 +183,7 @@ StabilityResult LiveStability::result() const
     out.samples = samples();
     out.missing = m_windowMissing;
     out.gaps = m_windowGaps;
-    for (const Factor& f : m_factors) {
-        StabilityRow row;
-        row.m = f.m;
-        row.tau = double(f.m) * m_tau0;
-        const double tau = row.tau;
-        row.dev[size_t(Deviation::Adev)] = DeviationFromSum(f.sumA, f.termsA, AllanDivisor(tau));
-        row.dev[size_t(Deviation::Oadev)] = DeviationFromSum(f.sumO, f.termsO, AllanDivisor(tau));
-        row.dev[size_t(Deviation::Mdev)] = DeviationFromSum(f.sumM, f.termsM, ModifiedDivisor(f.m, tau));
-        row.dev[size_t(Deviation::Tdev)] =
-            DeviationFromSum(f.sumM, f.termsM, ModifiedDivisor(f.m, tau), TimeDeviationScale(tau));
-        row.dev[size_t(Deviation::Hdev)] = DeviationFromSum(f.sumH, f.termsH, HadamardDivisor(tau));
-        out.rows.push_back(row);
-    }
+    for (const Factor& f : m_factors)
+        out.rows.push_back(RowFromSums(f.m, m_tau0, f.sums));
     return out;
 }

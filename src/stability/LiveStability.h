@@ -40,8 +40,7 @@ private:
     struct Factor {
         int64_t m = 1;
         bool modified = false;          // room for the modified and Hadamard terms
-        long double sumA = 0, sumO = 0, sumM = 0, sumH = 0;
-        int64_t termsA = 0, termsO = 0, termsM = 0, termsH = 0;
+        DeviationSums sums;
         long double lead = 0;           // sum of the newest m second differences
         long double trail = 0;          // the same for the oldest modified term
         bool trailSet = false;

@@ -27,10 +27,10 @@ class PhaseBuilder {
 public:
     PhaseBuilder(StabilityData kind, double tau0) : m_kind(kind), m_tau0(tau0) {}
 
-    // Calls emit(x, broken) for every point the sample adds: one, or two for
+    // Calls out(x, broken) for every point the sample adds: one, or two for
     // the first frequency value (the phase before it, 0, comes first).
-    template <typename Emit>
-    void add(double value, Emit&& emit)
+    template <typename Out>
+    void add(double value, Out&& out)
     {
         const bool missing = !std::isfinite(value);
         if (missing) {
@@ -40,10 +40,10 @@ public:
         }
         if (m_kind == StabilityData::Phase) {
             // A missing point breaks the steps on both sides of it.
-            emit(missing ? 0.0 : value, missing || m_prevMissing);
+            out(missing ? 0.0 : value, missing || m_prevMissing);
         } else {
             if (!m_started)
-                emit(0.0, false);
+                out(0.0, false);
             // Summed less the first value: a constant frequency changes no
             // deviation, and a phase kept near 0 keeps its small steps exact.
             if (!missing && !m_haveReference) {
@@ -52,7 +52,7 @@ public:
             }
             if (!missing)
                 m_phase += (value - m_reference) * m_tau0;
-            emit(m_phase, missing);
+            out(m_phase, missing);
         }
         m_started = true;
         m_prevMissing = missing;

@@ -32,26 +32,38 @@ std::string Tau(double tau)
 
 void WriteStabilityTable(std::ostream& out, const StabilityResult& result, const StabilityTableFormat& format)
 {
-    const std::string sep(1, format.separator);
-    std::string line = "tau";
+    // The separator, then blanks that right-align the cell that follows.
+    struct Cell {
+        const StabilityTableFormat& f;
+        std::string operator()(const std::string& text) const
+        {
+            std::string s(1, f.separator);
+            if (int(text.size()) < f.width)
+                s.append(size_t(f.width) - text.size(), ' ');
+            return s + text;
+        }
+    } cell{format};
+    // The first cell has no separator before it.
+    auto first = [&cell](const std::string& text) { return cell(text).substr(1); };
+    std::string line = first("tau");
     if (format.leadingTerms)
-        line += sep + "n";
+        line += cell("n");
     for (const Deviation d : format.columns) {
         const std::string name = DeviationName(d);
-        line += sep + name;
+        line += cell(name);
         if (format.termsAndBounds)
-            line += sep + name + "_n" + sep + name + "_lo" + sep + name + "_hi";
+            line += cell(name + "_n") + cell(name + "_lo") + cell(name + "_hi");
     }
     out << line << '\n';
     for (const StabilityRow& row : result.rows) {
-        line = Tau(row.tau);
+        line = first(Tau(row.tau));
         if (format.leadingTerms)
-            line += sep + std::to_string(row[format.termsOf].terms);
+            line += cell(std::to_string(row[format.termsOf].terms));
         for (const Deviation d : format.columns) {
             const DeviationValue& v = row[d];
-            line += sep + Number(v.value);
+            line += cell(Number(v.value));
             if (format.termsAndBounds)
-                line += sep + std::to_string(v.terms) + sep + Number(v.low) + sep + Number(v.high);
+                line += cell(std::to_string(v.terms)) + cell(Number(v.low)) + cell(Number(v.high));
         }
         out << line << '\n';
     }

@@ -16,6 +16,8 @@ struct StabilityTableFormat {
     // After each deviation: its number of terms and interval bounds
     // ("oadev_n", "oadev_lo", "oadev_hi").
     bool termsAndBounds = false;
+    // Cells after the first right-aligned to this width (0: not padded).
+    int width = 0;
 };
 
 // Values with 7 significant digits, "nan" where a deviation has no term.

@@ -261,16 +261,24 @@ TEST(Stability, RunningResultMatchesRecomputeOfTheWindow)
     }
 }
 
-TEST(Stability, IntervalFollowsTheNumberOfTerms)
+// The interval counts independent terms: all of them for the
+// non-overlapping Allan deviation, one in m for the overlapping estimators.
+TEST(Stability, IntervalFollowsTheIndependentTerms)
 {
-    const StabilityResult r = ComputeStability({StabilityData::Frequency, 1, ReferenceFrequencies()}, {1, 100});
-    for (const StabilityRow& row : r.rows) {
-        const DeviationValue& v = row[Deviation::Oadev];
-        EXPECT_NEAR(v.low, v.value * (1 - 1 / std::sqrt(double(v.terms))), 1e-15);
-        EXPECT_NEAR(v.high, v.value * (1 + 1 / std::sqrt(double(v.terms))), 1e-15);
-    }
-    const StabilityResult one = ComputeStability({StabilityData::Phase, 1, {0, 1, 0}}, {1});
-    EXPECT_EQ(one.rows[0][Deviation::Oadev].low, 0.0);
+    const StabilityResult r = ComputeStability({StabilityData::Frequency, 1, ReferenceFrequencies()}, {1, 10, 100});
+    for (const StabilityRow& row : r.rows)
+        for (const Deviation d : kAll) {
+            const DeviationValue& v = row[d];
+            const double k = d == Deviation::Adev ? double(v.terms) : double(v.terms / row.m);
+            EXPECT_NEAR(v.low, v.value * (1 - 1 / std::sqrt(k)), 1e-15) << DeviationName(d) << " m=" << row.m;
+            EXPECT_NEAR(v.high, v.value * (1 + 1 / std::sqrt(k)), 1e-15) << DeviationName(d) << " m=" << row.m;
+        }
+    // Fewer terms than the factor: one independent term, a bound from 0 to twice the value.
+    const StabilityResult few = ComputeStability({StabilityData::Phase, 1, NoisyPhase(20, 4)}, {8});
+    const DeviationValue& v = few.rows[0][Deviation::Oadev];
+    EXPECT_EQ(v.terms, 4);
+    EXPECT_EQ(v.low, 0.0);
+    EXPECT_EQ(v.high, 2 * v.value);
 }
 
 TEST(Stability, RegularSamplerTurnsSkippedStepsIntoMissingSamples)
@@ -357,7 +365,7 @@ TEST(Stability, TableHasAHeaderAndOneLinePerTau)
     WriteStabilityTable(out, r, f);
     EXPECT_EQ(out.str(),
               "tau,n,oadev,oadev_n,oadev_lo,oadev_hi,mdev,mdev_n,mdev_lo,mdev_hi\n"
-              "10,981,9.159953e-02,981,8.867499e-02,9.452408e-02,6.172376e-02,972,5.974397e-02,6.370355e-02\n"
-              "400,201,5.815091e-03,201,5.404926e-03,6.225255e-03,nan,0,nan,nan\n"
+              "10,981,9.159953e-02,981,8.234658e-02,1.008525e-01,6.172376e-02,972,5.545667e-02,6.799086e-02\n"
+              "400,201,5.815091e-03,201,0.000000e+00,1.163018e-02,nan,0,nan,nan\n"
               "600,0,nan,0,nan,nan,nan,0,nan,nan\n");
 }
