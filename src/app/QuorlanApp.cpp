@@ -8,6 +8,7 @@
 
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
+#include "app/Sharing.h"
 #include "app/Widgets.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
@@ -58,6 +59,7 @@ QuorlanApp::~QuorlanApp()
 {
     // Windows that hook the link go first, while the link and the main
     // window are still there.
+    m_sharing.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -181,4 +183,7 @@ void QuorlanApp::createWindows()
     };
     captions(main->frequencyReference());
     connect(main, &TForm_Main::unitKindChanged, this, captions);
+
+    // Sharing over TCP and the metrics page: the one place they meet the link.
+    m_sharing = ConnectSharing(*m_link, *main, m_options.command, m_iniPath);
 }

@@ -13,6 +13,7 @@
 class Prompter;
 class SerialTransport;
 class SetupWindows;
+class Sharing;
 class SimPtyServer;
 class TForm_About;
 class TForm_ComPort;
@@ -56,6 +57,7 @@ public:
     TForm_Logging& loggingForm() { return *m_logging; }
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
+    Sharing& sharing() { return *m_sharing; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<TForm_Logging> m_logging;
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;
+    std::unique_ptr<Sharing> m_sharing;
 };
 
 // Default port listing: the ports the system reports.

@@ -4,7 +4,7 @@
 
 double StabilityValue(const PlotSample& s, StabilityData kind)
 {
-    return (kind == StabilityData::Phase ? double(s.pps) : double(s.freq)) * 1e-9;
+    return (kind == StabilityData::Phase ? double(s.pps) : double(s.freq)) / 1e9;
 }
 
 StabilitySeries PlotHistorySeries(const PlotHistory& history, StabilityData kind, int64_t t0, int64_t t1)

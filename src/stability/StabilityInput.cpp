@@ -160,7 +160,7 @@ void PacketLogSeries::packet(int id, const uint8_t* payload, int length)
         for (int64_t k = m_sampler.missingBefore(m_timeMs); k > 0; --k)
             values.push_back(std::nan(""));
     const double v = m_quantity == LogQuantity::PpsOffset ? double(s.ppsOffset) : double(s.clockOffset);
-    values.push_back(std::isfinite(v) ? v * 1e-9 : std::nan(""));
+    values.push_back(std::isfinite(v) ? v / 1e9 : std::nan(""));
 }
 
 bool LooksLikePacketLog(const uint8_t* bytes, size_t count)

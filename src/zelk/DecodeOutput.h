@@ -33,6 +33,9 @@ public:
     // Ends the output: the summary table is written, everything is flushed.
     void finish();
 
+    // Hands what is buffered to the sink now (live output).
+    void flush();
+
     bool failed() const { return m_failed; }
     uint64_t packets() const { return m_packets; }
 
@@ -42,7 +45,6 @@ private:
     void summary();
     void csvHeader();
     void reserve(size_t n);
-    void flush();
 
     // Appenders into the buffer; the caller has reserved room. Inline: they
     // run a few dozen times per packet.
