@@ -126,12 +126,15 @@ void TForm_SharePort::Button_OkClick()
         setStatus("Allow clients to send: only for a loopback address such as 127.0.0.1");
         return;
     }
-    if (next.enabled) {
+    // The same setting again keeps the clients connected.
+    const bool same = m_server.listening() && m_server.allowSend() == next.allowSend &&
+                      m_server.address().host == next.where.host && m_server.address().port == next.where.port;
+    if (next.enabled && !same) {
         if (!m_server.start(next.where, next.allowSend, &why)) {
             setStatus(QString::fromStdString(why));
             return;
         }
-    } else {
+    } else if (!next.enabled) {
         m_server.stop();
     }
     settings = next;
