@@ -18,7 +18,6 @@
 #include <QtCharts/QLogValueAxis>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "logging/LogFiles.h"
 #include "platform/Prompter.h"
@@ -527,27 +526,19 @@ void StabilityView::updateStatus()
 
 void StabilityView::Button_ExportTableClick()
 {
-    FileDialogRequest req;
-    req.title = "Export Table";
-    req.fileName = QDateTime::currentDateTimeUtc().toString("'Stability_'yyyyMMdd_hhmmss'.csv'").toStdString();
-    req.defaultExtension = "csv";
-    req.filter = "CSV Files (*.csv);;All Files (*)";
-    req.save = true;
-    const std::string path = m_prompter.chooseFile(req);
+    const std::string path =
+        ChooseFileToSave(m_prompter, "Export Table",
+                         QDateTime::currentDateTimeUtc().toString("'Stability_'yyyyMMdd_hhmmss'.csv'").toStdString(),
+                         "csv", "CSV Files (*.csv);;All Files (*)");
     if (path.empty())
         return;
     recompute();
-    std::ofstream out(LogPath(path), std::ios::binary | std::ios::trunc);
-    if (out) {
-        StabilityTableFormat f;
-        f.separator = ',';
-        f.columns.assign(kShown.begin(), kShown.end());
-        f.leadingTerms = false;
-        f.termsAndBounds = true;
-        WriteStabilityTable(out, m_result, f);
-    }
-    out.close();
-    if (!out) {
+    StabilityTableFormat f;
+    f.separator = ',';
+    f.columns.assign(kShown.begin(), kShown.end());
+    f.leadingTerms = false;
+    f.termsAndBounds = true;
+    if (!WriteFileWith(path, [&](std::ostream& out) { WriteStabilityTable(out, m_result, f); })) {
         m_prompter.inform("Export Table", "Could not write " + path);
         return;
     }
@@ -557,16 +548,10 @@ void StabilityView::Button_ExportTableClick()
 void StabilityView::Button_ExportDataClick()
 {
     const StabilityData kind = dataKind();
-    FileDialogRequest req;
-    req.title = "Export Data";
-    req.fileName = QDateTime::currentDateTimeUtc()
-                       .toString(kind == StabilityData::Phase ? "'Phase_'yyyyMMdd_hhmmss'.txt'"
-                                                              : "'Frequency_'yyyyMMdd_hhmmss'.txt'")
-                       .toStdString();
-    req.defaultExtension = "txt";
-    req.filter = "Text Files (*.txt);;All Files (*)";
-    req.save = true;
-    const std::string path = m_prompter.chooseFile(req);
+    const QString name = kind == StabilityData::Phase ? "'Phase_'yyyyMMdd_hhmmss'.txt'" : "'Frequency_'yyyyMMdd_hhmmss'.txt'";
+    const std::string path = ChooseFileToSave(m_prompter, "Export Data",
+                                              QDateTime::currentDateTimeUtc().toString(name).toStdString(), "txt",
+                                              "Text Files (*.txt);;All Files (*)");
     if (path.empty())
         return;
     StabilitySeries series;
@@ -576,12 +561,8 @@ void StabilityView::Button_ExportDataClick()
     } else {
         series = PlotHistorySeries(m_history, kind, m_t0, m_t1);
     }
-    std::ofstream out(LogPath(path), std::ios::binary | std::ios::trunc);
     size_t lines = 0;
-    if (out)
-        lines = WriteValuesPerLine(out, series.values);
-    out.close();
-    if (!out) {
+    if (!WriteFileWith(path, [&](std::ostream& out) { lines = WriteValuesPerLine(out, series.values); })) {
         m_prompter.inform("Export Data", "Could not write " + path);
         return;
     }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "GuiBenchMain.h"
 #include "share/StreamShareServer.h"
 
 namespace {
@@ -80,13 +81,9 @@ int RunClients(int count, quint16 port)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--clients") == 0)
+    if (argc == 4 && std::strcmp(argv[1], "--clients") == 0) {
+        QCoreApplication app(argc, argv);
         return RunClients(std::atoi(argv[2]), quint16(std::atoi(argv[3])));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    }
+    return RunGuiBenchmarks(argc, argv);
 }

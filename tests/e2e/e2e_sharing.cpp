@@ -21,6 +21,7 @@
 #include "app/Sharing.h"
 #include "sim/SimReceiver.h"
 #include "support/FakeTransport.h"
+#include "support/Spin.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
@@ -30,16 +31,7 @@ constexpr int kTimeoutMs = 10000;
 template <typename Pred>
 bool Spin(Pred done, int timeoutMs = kTimeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return SpinEventLoop(done, timeoutMs, 2);
 }
 
 // A client that collects all it is sent.
