@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 inline std::filesystem::path LogPath(const std::string& utf8)
@@ -17,16 +16,4 @@ inline std::string LastFileError()
 {
     const int e = errno;
     return e ? std::string(std::strerror(e)) : std::string("write failed");
-}
-
-// Writes a file afresh through `write(std::ostream&)`; false when it could
-// not be opened or written to the end.
-template <typename Write>
-bool WriteFileWith(const std::string& utf8Path, Write&& write)
-{
-    std::ofstream out(LogPath(utf8Path), std::ios::binary | std::ios::trunc);
-    if (out)
-        write(out);
-    out.close();
-    return bool(out);
 }

@@ -16,6 +16,7 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "logging/LogFiles.h"
 #include "logging/StabilityView.h"
@@ -456,14 +457,23 @@ void TForm_Plots::Button_ExportClick()
 {
     if (!m_paused && !m_zoomed)
         computeView(m_viewStart, m_viewEnd);
-    const std::string path = ChooseFileToSave(
-        m_prompter, "Export CSV",
-        QDateTime::fromMSecsSinceEpoch(m_viewEnd, Qt::UTC).toString("'Plots_'yyyyMMdd_hhmmss'.csv'").toStdString(), "csv",
-        "CSV Files (*.csv);;All Files (*)");
+    FileDialogRequest req;
+    req.title = "Export CSV";
+    req.fileName = QDateTime::fromMSecsSinceEpoch(m_viewEnd, Qt::UTC)
+                       .toString("'Plots_'yyyyMMdd_hhmmss'.csv'")
+                       .toStdString();
+    req.defaultExtension = "csv";
+    req.filter = "CSV Files (*.csv);;All Files (*)";
+    req.save = true;
+    const std::string path = m_prompter.chooseFile(req);
     if (path.empty())
         return;
+    std::ofstream out(LogPath(path), std::ios::binary | std::ios::trunc);
     size_t rows = 0;
-    if (!WriteFileWith(path, [&](std::ostream& out) { rows = m_history.exportCsv(out, m_viewStart, shownEnd()); })) {
+    if (out)
+        rows = m_history.exportCsv(out, m_viewStart, shownEnd());
+    out.close();
+    if (!out) {
         m_prompter.inform("Export CSV", "Could not write " + path);
         return;
     }

@@ -18,6 +18,7 @@
 #include <QtCharts/QLogValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "logging/LogFiles.h"
 #include "platform/Prompter.h"
@@ -88,6 +89,34 @@ QLogValueAxis* LogAxis(const QString& title, const char* format, const QFont& la
     minor.setColor(QColor(0xe4, 0xe4, 0xe4));
     a->setMinorGridLinePen(minor);
     return a;
+}
+
+// Asks for a file to write and writes it through `write`; the path, empty
+// when the user cancelled, and whether the file was written to its end.
+struct Export {
+    std::string path;
+    bool written = false;
+};
+template <typename Write>
+Export ExportFile(Prompter& prompter, const std::string& title, const QString& fileName, const char* extension,
+                  const char* filter, Write&& write)
+{
+    FileDialogRequest req;
+    req.title = title;
+    req.fileName = fileName.toStdString();
+    req.defaultExtension = extension;
+    req.filter = filter;
+    req.save = true;
+    Export e;
+    e.path = prompter.chooseFile(req);
+    if (e.path.empty())
+        return e;
+    std::ofstream out(LogPath(e.path), std::ios::binary | std::ios::trunc);
+    if (out)
+        write(out);
+    out.close();
+    e.written = bool(out);
+    return e;
 }
 
 // Shows or hides a series that has no entry in the legend (a marker
@@ -526,34 +555,28 @@ void StabilityView::updateStatus()
 
 void StabilityView::Button_ExportTableClick()
 {
-    const std::string path =
-        ChooseFileToSave(m_prompter, "Export Table",
-                         QDateTime::currentDateTimeUtc().toString("'Stability_'yyyyMMdd_hhmmss'.csv'").toStdString(),
-                         "csv", "CSV Files (*.csv);;All Files (*)");
-    if (path.empty())
-        return;
     recompute();
     StabilityTableFormat f;
     f.separator = ',';
     f.columns.assign(kShown.begin(), kShown.end());
     f.leadingTerms = false;
     f.termsAndBounds = true;
-    if (!WriteFileWith(path, [&](std::ostream& out) { WriteStabilityTable(out, m_result, f); })) {
-        m_prompter.inform("Export Table", "Could not write " + path);
+    const Export e = ExportFile(m_prompter, "Export Table",
+                                QDateTime::currentDateTimeUtc().toString("'Stability_'yyyyMMdd_hhmmss'.csv'"), "csv",
+                                "CSV Files (*.csv);;All Files (*)",
+                                [&](std::ostream& out) { WriteStabilityTable(out, m_result, f); });
+    if (e.path.empty())
+        return;
+    if (!e.written) {
+        m_prompter.inform("Export Table", "Could not write " + e.path);
         return;
     }
-    m_status->setText(QString::fromStdString(Fmt("Table written to %s", path.c_str())));
+    m_status->setText(QString::fromStdString(Fmt("Table written to %s", e.path.c_str())));
 }
 
 void StabilityView::Button_ExportDataClick()
 {
     const StabilityData kind = dataKind();
-    const QString name = kind == StabilityData::Phase ? "'Phase_'yyyyMMdd_hhmmss'.txt'" : "'Frequency_'yyyyMMdd_hhmmss'.txt'";
-    const std::string path = ChooseFileToSave(m_prompter, "Export Data",
-                                              QDateTime::currentDateTimeUtc().toString(name).toStdString(), "txt",
-                                              "Text Files (*.txt);;All Files (*)");
-    if (path.empty())
-        return;
     StabilitySeries series;
     if (m_window > 0) {
         const int64_t last = m_history.empty() ? 0 : m_history.newest().timeMs;
@@ -561,12 +584,18 @@ void StabilityView::Button_ExportDataClick()
     } else {
         series = PlotHistorySeries(m_history, kind, m_t0, m_t1);
     }
+    const QString name = kind == StabilityData::Phase ? "'Phase_'yyyyMMdd_hhmmss'.txt'" : "'Frequency_'yyyyMMdd_hhmmss'.txt'";
     size_t lines = 0;
-    if (!WriteFileWith(path, [&](std::ostream& out) { lines = WriteValuesPerLine(out, series.values); })) {
-        m_prompter.inform("Export Data", "Could not write " + path);
+    const Export e = ExportFile(m_prompter, "Export Data", QDateTime::currentDateTimeUtc().toString(name), "txt",
+                                "Text Files (*.txt);;All Files (*)",
+                                [&](std::ostream& out) { lines = WriteValuesPerLine(out, series.values); });
+    if (e.path.empty())
+        return;
+    if (!e.written) {
+        m_prompter.inform("Export Data", "Could not write " + e.path);
         return;
     }
-    m_status->setText(QString::fromStdString(Fmt("%zu values written to %s", lines, path.c_str())));
+    m_status->setText(QString::fromStdString(Fmt("%zu values written to %s", lines, e.path.c_str())));
 }
 
 void StabilityView::resizeEvent(QResizeEvent* e)

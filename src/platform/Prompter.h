@@ -23,19 +23,6 @@ public:
     virtual std::string chooseDirectory(const std::string& title, const std::string& start) = 0;
 };
 
-// A file to write: the chosen path, or empty when cancelled.
-inline std::string ChooseFileToSave(Prompter& p, const std::string& title, const std::string& fileName,
-                                    const std::string& extension, const std::string& filter)
-{
-    FileDialogRequest req;
-    req.title = title;
-    req.fileName = fileName;
-    req.defaultExtension = extension;
-    req.filter = filter;
-    req.save = true;
-    return p.chooseFile(req);
-}
-
 // Answers from a script, and keeps what it was asked.
 class ScriptedPrompter : public Prompter {
 public:

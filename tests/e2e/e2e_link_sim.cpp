@@ -25,7 +25,6 @@
 #include "setup/SurveyPositionPackets.h"
 #include "setup/TimingOutputPackets.h"
 #include "sim/SimPtyServer.h"
-#include "support/Spin.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
 
@@ -38,7 +37,16 @@ constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 template <typename Pred>
 bool Spin(Pred done, int timeoutMs = kTimeoutMs)
 {
-    return SpinEventLoop(done, timeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 struct Packet {
