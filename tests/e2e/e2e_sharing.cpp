@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -200,6 +201,29 @@ TEST(Sharing, StalledClientIsDroppedWhileTheOtherKeepsGettingBytes)
     EXPECT_EQ(good.received, QByteArray(reinterpret_cast<const char*>(stream.data()), qsizetype(stream.size())));
     EXPECT_EQ(server.counters().clientsDropped, 1u);
     EXPECT_EQ(server.clientCount(), 1);
+}
+
+// zelk-decode decodes live what a shared port sends, until it closes.
+TEST(Sharing, ZelkDecodeReadsASharedPort)
+{
+    StreamShareServer server;
+    ASSERT_TRUE(server.start({"127.0.0.1", 0}, false));
+    QProcess decode;
+    decode.start(ZELK_DECODE, {QString("tcp://127.0.0.1:%1").arg(server.address().port)});
+    ASSERT_TRUE(Spin([&] { return server.clientCount() == 1; }));
+    // An 8F-AB cut over two blocks, with the stuffed 0x10 of a UTC offset of 16.
+    const Bytes frame = {0x10, 0x8F, 0xAB, 0x00, 0x05, 0x46, 0x00, 0x08, 0xFD, 0x00, 0x10, 0x10,
+                         0x03, 0x00, 0x00, 0x00, 0x01, 0x01, 0x07, 0xEA, 0x10, 0x03};
+    server.onRawBlock(frame.data(), 7);
+    QByteArray out;
+    QObject::connect(&decode, &QProcess::readyReadStandardOutput, [&] { out.append(decode.readAllStandardOutput()); });
+    server.onRawBlock(frame.data() + 7, frame.size() - 7);
+    ASSERT_TRUE(Spin([&] { return out.contains('\n'); }));   // printed before the connection ends
+    EXPECT_TRUE(out.startsWith("{\"id\":\"8F\",\"sub\":\"AB\",\"len\":17,\"tow\":345600,\"week\":2301,\"utc_offset\":16,"))
+        << out.toStdString();
+    server.stop();
+    ASSERT_TRUE(decode.waitForFinished(5000));
+    EXPECT_EQ(decode.exitCode(), 0);
 }
 
 // Through the link as the monitor connects it: the bytes the port delivers
