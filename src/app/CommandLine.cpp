@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Text.h"
+#include "share/ListenAddress.h"
 
 namespace {
 // The old first-argument form.
@@ -101,6 +102,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 return out;
             }
             out.screenshotDelay = d;
+        } else if (name == "--share" || name == "--metrics") {
+            if (!takeValue())
+                return out;
+            ListenAddress where;
+            std::string why;
+            if (!ParseListenAddress(value, where, why)) {
+                out.error = name + " needs [ADDRESS:]PORT: " + why;
+                return out;
+            }
+            (name == "--share" ? out.share : out.metrics) = value;
         } else {
             out.error = "unknown option " + name;
             return out;
@@ -132,6 +143,10 @@ std::string CommandLineUsage()
            "  --screenshot-window H  with --screenshot: after the delay run the menu\n"
            "                 handler H (MenuItem_GPSRcvrClick, MenuItem_PlotsClick...)\n"
            "                 and save the window it opens instead of the main window\n"
+           "  --share [ADDR:]PORT  serve the bytes received from the receiver to TCP\n"
+           "                 clients, read-only (ADDR defaults to 127.0.0.1)\n"
+           "  --metrics [ADDR:]PORT  serve the receiver state as metrics for scraping\n"
+           "                 at http://ADDR:PORT/metrics (ADDR defaults to 127.0.0.1)\n"
            "  --help         show this text\n"
            "  --version      show the version\n";
 }

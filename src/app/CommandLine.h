@@ -4,7 +4,7 @@
 // (-d5: developer mode and COM5; /p3: COM3; x150: COM50). Named options
 // (--port NAME, --simulate, --scenario NAME, --speed X, --seed N,
 // --screenshot FILE, --screenshot-delay S, --screenshot-window HANDLER,
-// --help, --version) are recognised anywhere and never count as the first
+// --share [ADDR:]PORT, --metrics [ADDR:]PORT, --help, --version) are recognised anywhere and never count as the first
 // argument.
 #pragma once
 #include <cstdint>
@@ -24,6 +24,8 @@ struct CommandLine {
     // --screenshot-window HANDLER: run this menu handler ("MenuItem_GPSRcvrClick")
     // once the delay has passed and save the window it opens instead.
     std::string screenshotWindow;
+    std::string share;          // --share [ADDR:]PORT: serve the received bytes over TCP (read-only)
+    std::string metrics;        // --metrics [ADDR:]PORT: serve the metrics page over HTTP
     bool help = false;
     bool version = false;
     std::string error;          // set when an option is unknown or lacks its value

@@ -98,6 +98,7 @@ const ItemDef kItems[] = {
     {"Tools", "MenuItem_ZelkAidingClick", "ZELK Aiding...", nullptr, "Move aiding data from a reference receiver to an indoor clock", Both, nullptr},
     {"Tools", "<", nullptr, nullptr, nullptr, Both, nullptr},
     {"Tools", "MenuItem_BinaryProtocolClick", "Binary Protocol...", nullptr, "Customer binary protocol", Both, nullptr},
+    {"Tools", "MenuItem_SharePortClick", "S&hare Port...", nullptr, "Serve the bytes received from the receiver to TCP clients", Both, nullptr},
 
     {"Help", "MenuItem_AboutClick", "&About Quorlan Mon...", nullptr, "Version and copyright", Both, nullptr},
 };

@@ -15,6 +15,7 @@
 #include "instruments/Instruments.h"
 #include "customer/VandrelBinary.h"
 #include "customer/ZelkCustomerPort.h"
+#include "app/Sharing.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -81,6 +82,7 @@ QuorlanApp::~QuorlanApp()
     m_diag.reset();
     m_binary.reset();
     m_customerPort.reset();
+    m_sharing.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -247,4 +249,7 @@ void QuorlanApp::createWindows()
     };
     captions(main->frequencyReference());
     connect(main, &TForm_Main::unitKindChanged, this, captions);
+
+    // Sharing over TCP and the metrics page: the one place they meet the link.
+    m_sharing = ConnectSharing(*m_link, *main, m_options.command, m_iniPath);
 }

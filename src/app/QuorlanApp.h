@@ -18,6 +18,7 @@ class ReceiverEvents;
 class SerialTransport;
 class SettingsStore;
 class SetupWindows;
+class Sharing;
 class SimPtyServer;
 class DiagWiring;
 class Instruments;
@@ -78,6 +79,7 @@ public:
     Instruments& instruments() { return *m_instruments; }
     TForm_VandrelBinary& binaryProtocolForm() { return *m_binary; }
     SettingsStore& userSettings() { return *m_userSettings; }
+    Sharing& sharing() { return *m_sharing; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
@@ -122,6 +124,7 @@ private:
     SettingsStore* m_userSettings = nullptr;
     std::unique_ptr<CustomerPort> m_customerPort;
     std::unique_ptr<TForm_VandrelBinary> m_binary;
+    std::unique_ptr<Sharing> m_sharing;
 };
 
 // Default port listing: the ports the system reports.

@@ -176,7 +176,7 @@ void CustomerDecodeWriter::feed(const uint8_t* bytes, size_t count)
         m_parser.feed(bytes, count);
 }
 
-void CustomerDecodeWriter::emit(std::string& line)
+void CustomerDecodeWriter::emitLine(std::string& line)
 {
     ++m_frames;
     line += "}\n";
@@ -212,7 +212,7 @@ void CustomerDecodeWriter::vandrelFrame(const uint8_t* frame, int length)
     } else if (!entry || !entry->out) {
         MessageFields(s, h);
     }
-    emit(s);
+    emitLine(s);
 }
 
 void CustomerDecodeWriter::vandrelTod(const uint8_t* tod)
@@ -221,7 +221,7 @@ void CustomerDecodeWriter::vandrelTod(const uint8_t* tod)
     DecodeTod(PayloadView{tod, kTodLength}, t);
     std::string s = "{\"frame\":\"bare\",\"id\":\"AACC\"";
     Tod(s, t);
-    emit(s);
+    emitLine(s);
 }
 
 void CustomerDecodeWriter::vandrelDropped(VandrelDrop why, const uint8_t* bytes, int count)
@@ -232,5 +232,5 @@ void CustomerDecodeWriter::vandrelDropped(VandrelDrop why, const uint8_t* bytes,
         Int(s, "len", GetU16(bytes + 2));
     static const char* const kWhy[] = {"length", "crc", "trailer"};
     s += Fmt(",\"error\":\"%s\"", kWhy[size_t(why)]);
-    emit(s);
+    emitLine(s);
 }

@@ -25,7 +25,7 @@ private:
     void vandrelFrame(const uint8_t* frame, int length) override;
     void vandrelTod(const uint8_t* tod) override;
     void vandrelDropped(VandrelDrop why, const uint8_t* bytes, int count) override;
-    void emit(std::string& line);
+    void emitLine(std::string& line);
 
     Sink m_sink;
     VandrelFrameParser m_parser;

@@ -38,6 +38,9 @@ public:
     // targets write many inputs with one writer).
     void reset();
 
+    // Hands what is buffered to the sink now (live output).
+    void flush();
+
     bool failed() const { return m_failed; }
     uint64_t packets() const { return m_packets; }
 
@@ -59,7 +62,6 @@ private:
     void summary();
     void csvHeader();
     void reserve(size_t n);
-    void flush();
 
     // Appenders into the buffer; the caller has reserved room. Inline: they
     // run a few dozen times per packet.

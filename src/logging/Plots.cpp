@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -20,6 +21,7 @@
 #include "platform/FilePaths.h"
 #include "logging/CsvExport.h"
 #include "logging/ReceiverEvents.h"
+#include "logging/StabilityView.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "zelk/ZelkLink.h"
@@ -192,7 +194,12 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent)
     top->addWidget(m_export);
     top->addWidget(m_clear);
 
-    auto* charts = new QVBoxLayout;
+    // The time series on the first tab, their stability on the second.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName("Tabs_Plots");
+    auto* timePage = new QWidget(m_tabs);
+    auto* charts = new QVBoxLayout(timePage);
+    charts->setContentsMargins(0, 4, 0, 0);
     charts->setSpacing(0);
     buildPlot(PlotQuantity::Pps, "ChartView_PPS", QColor(0x1f, 0x4e, 0xa8), false);
     buildPlot(PlotQuantity::Freq, "ChartView_Freq", QColor(0xb0, 0x20, 0x20), false);
@@ -200,11 +207,14 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent)
     buildPlot(PlotQuantity::Temp, "ChartView_Temp", QColor(0xc0, 0x6a, 0x00), true);
     for (int q = 0; q < kPlotQuantities; ++q)
         charts->addWidget(m_plots[q].view, q == kPlotQuantities - 1 ? 6 : 5);
+    m_stability = new StabilityView(m_history, m_prompter, m_tabs);
+    m_tabs->addTab(timePage, "Time");
+    m_tabs->addTab(m_stability, "Stability");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(top);
-    layout->addLayout(charts, 1);
+    layout->addWidget(m_tabs, 1);
     resize(960, 820);
 
     connect(m_pause, &QPushButton::clicked, this, [this] { Button_PauseClick(); });
@@ -212,6 +222,7 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent)
     connect(m_export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
     connect(m_clear, &QPushButton::clicked, this, [this] { Button_ClearClick(); });
     connect(m_markers, &QCheckBox::toggled, this, [this] { applyTraces(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { updateStability(); });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kRedrawMs);
@@ -282,6 +293,7 @@ void TForm_Plots::setUnitKindCaptions(bool frequencyReference)
     m_frequencyReference = frequencyReference;
     for (int q = 0; q < kPlotQuantities; ++q)
         m_plots[q].valueAxis->setTitleText(Caption(PlotQuantity(q), frequencyReference));
+    m_stability->setUnitKindCaptions(frequencyReference);
     alignPlotAreas();
 }
 
@@ -291,6 +303,7 @@ void TForm_Plots::onStateEvent(StateEvent e)
     if (e == StateEvent::PrimaryTiming) {
         if (const int64_t step = m_sampleClock.primaryTiming(m_link.state().primary, wall)) {
             m_history.shiftTimes(step);
+            m_stability->historyChanged();
             m_dirty = true;
         }
         return;
@@ -305,6 +318,7 @@ void TForm_Plots::onStateEvent(StateEvent e)
     sample.dac = s.dacVoltage;
     sample.temp = s.temperature;
     m_history.push(sample);
+    m_stability->addSample(sample);
     m_dirty = true;
     const bool freqRef = s.unitKind != 0;
     if (freqRef != m_frequencyReference)
@@ -425,6 +439,21 @@ void TForm_Plots::applyTraces()
     alignPlotAreas();
     for (Plot& p : m_plots)
         p.view->viewport()->update();
+    updateStability();
+}
+
+// The stability view follows the shown span while live, else the fixed
+// range; it is drawn only while its tab is shown.
+void TForm_Plots::updateStability()
+{
+    if (!m_paused && !m_zoomed) {
+        const int64_t span = kSpanSeconds[size_t(std::clamp(m_span->currentIndex(), 0, kSpanCount - 1))];
+        m_stability->setLiveWindow(span > 0 ? span : int64_t(m_history.capacity()));
+    } else {
+        m_stability->setFixedRange(m_viewStart, shownEnd());
+    }
+    if (m_tabs->currentWidget() == m_stability)
+        m_stability->refresh();
 }
 
 // The four charts share one time axis: their plot areas are lined up by
@@ -526,6 +555,7 @@ void TForm_Plots::Button_ExportClick()
 void TForm_Plots::Button_ClearClick()
 {
     m_history.clear();
+    m_stability->historyChanged();
     m_zoomed = false;
     m_dirty = true;
     if (m_paused)

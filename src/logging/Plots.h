@@ -20,9 +20,11 @@ class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPushButton;
+class QTabWidget;
 class QTimer;
 class QValueAxis;
 class Prompter;
+class StabilityView;
 class ZelkLink;
 enum class StateEvent : uint8_t;
 struct ReceiverEvent;
@@ -53,6 +55,9 @@ public:
     void redraw();
 
     PlotHistory& history() { return m_history; }
+    // The "Stability" view, on the second tab.
+    StabilityView& stabilityView() { return *m_stability; }
+    QTabWidget* tabs() const { return m_tabs; }
     bool isPaused() const { return m_paused; }
     // The time range shown (UTC ms), as of the last redraw.
     int64_t viewStart() const { return m_viewStart; }
@@ -101,6 +106,7 @@ private:
     void alignPlotAreas();
     void onUserZoom(qreal minX, qreal maxX);
     void updateStatus();
+    void updateStability();
     void setPaused(bool paused);
     int64_t shownEnd() const;
 
@@ -121,6 +127,8 @@ private:
     std::vector<PlotMarkerLine> m_markerLines;
     std::vector<const PlotMarker*> m_markerScratch;
     QTimer* m_timer = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    StabilityView* m_stability = nullptr;
 
     bool m_paused = false;
     bool m_dirty = true;

@@ -94,6 +94,8 @@ void MainSettingsTest::commandLineErrors_data()
     QTest::newRow("--speed not a number") << QStringList{"--simulate", "--speed", "fast"};
     QTest::newRow("--speed zero") << QStringList{"--speed=0"};
     QTest::newRow("--seed not a number") << QStringList{"--seed", "x"};
+    QTest::newRow("--share port out of range") << QStringList{"--share", "70000"};
+    QTest::newRow("--metrics with a host name") << QStringList{"--metrics", "labpc:9100"};
 }
 
 void MainSettingsTest::commandLineErrors()

@@ -93,9 +93,10 @@ void ScreenFitTest::windowMovedOffTheScreenComesBack()
     QCOMPARE(plots->frameGeometry().bottomRight(), room.bottomRight());
     // A window that fits where it stands stays there at its size.
     plots->hide();
-    plots->setGeometry(100, 80, 700, 600);
+    const QSize fits = QSize(700, 600).expandedTo(plots->minimumSizeHint());
+    plots->setGeometry(QRect(QPoint(100, 80), fits));
     plots->show();
-    QCOMPARE(plots->geometry(), QRect(100, 80, 700, 600));
+    QCOMPARE(plots->geometry(), QRect(QPoint(100, 80), fits));
 }
 
 int main(int argc, char** argv)

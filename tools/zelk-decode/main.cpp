@@ -1,6 +1,7 @@
 // zelk-decode: frames a recorded ZELK byte stream exactly as the monitor
 // does and prints every packet as JSON, a count per id/sub-code or the data
 // log's CSV table.
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,14 +10,17 @@
 
 #include "customer/CustomerDecode.h"
 #include "logging/DecodeOutput.h"
+#include "share/TcpStream.h"
 #include "zelk/PortChannel.h"
 
 namespace {
 const char kUsage[] =
-    "Usage: zelk-decode [--summary | --csv | --customer] FILE|-\n"
+    "Usage: zelk-decode [--summary | --csv | --customer] FILE|-|tcp://HOST:PORT\n"
     "\n"
     "Decodes a packet log (the bytes received from the receiver, as read, no\n"
-    "header; '-' reads standard input). The stream is framed exactly as the\n"
+    "header; '-' reads standard input), or live what a TCP server sends (a\n"
+    "monitor's shared port, a serial server) until it closes the connection,\n"
+    "each packet as soon as it is complete. The stream is framed exactly as the\n"
     "monitor frames it: leading garbage, broken and overlong frames are handled\n"
     "as the monitor handles them, and a packet cut off at the end of the input\n"
     "is not printed.\n"
@@ -91,6 +95,32 @@ int Fail(const std::string& message)
     std::fprintf(stderr, "zelk-decode: %s\n", message.c_str());
     return 2;
 }
+
+// Live decoding of a TCP stream; the output is flushed after every block so
+// that a pipe sees each packet as it comes.
+int DecodeTcp(int argc, char** argv, DecodeFormat format, const char* name)
+{
+    QCoreApplication app(argc, argv);
+    auto writer = std::make_unique<DecodeWriter>(format, [](const char* text, size_t n) {
+        return std::fwrite(text, 1, n, stdout) == n;
+    });
+    auto channel = std::make_unique<PortChannel>();
+    ResetPortChannel(*channel, 0);
+    std::string error;
+    const bool ok = ReadTcpStream(name, [&](const uint8_t* bytes, size_t n) {
+        FeedBytes(*channel, bytes, uint32_t(n), [&](PortChannel& ch) {
+            writer->packet(ch.packetId, ch.packetBuffer, ch.packetLength);
+        });
+        writer->flush();
+        return !writer->failed() && std::fflush(stdout) == 0;
+    }, error);
+    writer->finish();
+    if (!ok)
+        return Fail(error);
+    if (writer->failed() || std::fflush(stdout) != 0)
+        return Fail("cannot write the output");
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,6 +155,9 @@ int main(int argc, char** argv)
         return Fail("no input given (see --help)");
     if (customer && formatSet)
         return Fail("--customer prints JSON only (see --help)");
+
+    if (IsTcpStreamName(path))
+        return DecodeTcp(argc, argv, format, path);
 
     const bool fromStdin = std::strcmp(path, "-") == 0;
     std::FILE* in = fromStdin ? stdin : std::fopen(path, "rb");

@@ -1,0 +1,605 @@
+#include "logging/StabilityView.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "platform/FilePaths.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "stability/StabilityTable.h"
+
+namespace {
+struct TraceStyle {
+    const char* objectName;
+    const char* text;
+    QColor color;
+    bool checked;
+};
+const TraceStyle kStyles[StabilityView::kShown.size()] = {
+    {"CheckBox_OADEV", "OADEV", QColor(0x1f, 0x4e, 0xa8), true},
+    {"CheckBox_MDEV", "MDEV", QColor(0x1a, 0x7f, 0x37), true},
+    {"CheckBox_TDEV", "TDEV", QColor(0xc0, 0x6a, 0x00), false},
+    {"CheckBox_HDEV", "HDEV", QColor(0xb0, 0x20, 0x20), false},
+};
+
+// Slopes of the deviations against tau for the common power-law noises.
+// The Allan and Hadamard deviations fall alike for white and flicker phase
+// noise; the modified Allan deviation tells them apart, and the time
+// deviation is tau times it.
+struct NoiseSlope {
+    const char* name;
+    double slope;
+};
+const std::vector<NoiseSlope> kAllanSlopes = {
+    {"white/flicker PM", -1}, {"white FM", -0.5}, {"flicker FM", 0}, {"random-walk FM", 0.5}};
+const std::vector<NoiseSlope> kModifiedSlopes = {
+    {"white PM", -1.5}, {"flicker PM", -1}, {"white FM", -0.5}, {"flicker FM", 0}, {"random-walk FM", 0.5}};
+const std::vector<NoiseSlope> kTimeSlopes = {
+    {"white PM", -0.5}, {"flicker PM", 0}, {"white FM", 0.5}, {"flicker FM", 1}, {"random-walk FM", 1.5}};
+constexpr size_t kGuides = 5;
+
+QString SlopeText(double s)
+{
+    if (s == 0)
+        return "τ^0";
+    const double twice = s * 2;
+    if (std::fabs(twice - std::round(twice)) < 1e-9 && std::lround(twice) % 2 != 0)
+        return QString("τ^%1%2/2").arg(s < 0 ? "-" : "+").arg(std::labs(std::lround(twice)));
+    return QString("τ^%1%2").arg(s < 0 ? "-" : "+").arg(std::labs(std::lround(s)));
+}
+
+// Decades that hold [lo, hi].
+void DecadeRange(double lo, double hi, double& a, double& b)
+{
+    a = std::pow(10.0, std::floor(std::log10(lo) + 1e-9));
+    b = std::pow(10.0, std::ceil(std::log10(hi) - 1e-9));
+    if (b <= a)
+        b = a * 10;
+}
+
+QString Sci(double v) { return std::isfinite(v) ? QString::fromStdString(Fmt("%.3e", v)) : QString(); }
+
+QLogValueAxis* LogAxis(const QString& title, const char* format, const QFont& labels, const QFont& titles)
+{
+    auto* a = new QLogValueAxis;
+    a->setBase(10);
+    a->setLabelFormat(format);
+    a->setMinorTickCount(8);
+    a->setTitleText(title);
+    a->setLabelsFont(labels);
+    a->setTitleFont(titles);
+    QPen minor = a->minorGridLinePen();
+    minor.setColor(QColor(0xe4, 0xe4, 0xe4));
+    a->setMinorGridLinePen(minor);
+    return a;
+}
+
+// Asks for a file to write and writes it through `write`; the path, empty
+// when the user cancelled, and whether the file was written to its end.
+struct Export {
+    std::string path;
+    bool written = false;
+};
+template <typename Write>
+Export ExportFile(Prompter& prompter, const std::string& title, const QString& fileName, const char* extension,
+                  const char* filter, Write&& write)
+{
+    FileDialogRequest req;
+    req.title = title;
+    req.fileName = fileName.toStdString();
+    req.defaultExtension = extension;
+    req.filter = filter;
+    req.save = true;
+    Export e;
+    e.path = prompter.chooseFile(req);
+    if (e.path.empty())
+        return e;
+    std::ofstream out(LogPath(e.path), std::ios::binary | std::ios::trunc);
+    if (out)
+        write(out);
+    out.close();
+    e.written = bool(out);
+    return e;
+}
+
+// Shows or hides a series that has no entry in the legend (a marker
+// follows the visibility of its series, so it is hidden again each time).
+void ShowUnlisted(QChart* chart, QLineSeries* s, bool on)
+{
+    s->setVisible(on);
+    for (QLegendMarker* m : chart->legend()->markers(s))
+        m->setVisible(false);
+}
+} // namespace
+
+StabilityView::StabilityView(const PlotHistory& history, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), m_history(history), m_prompter(prompter)
+{
+    setObjectName("StabilityView");
+    auto* top = new QHBoxLayout;
+    auto* dataLabel = new QLabel("Data:", this);
+    m_data = new QComboBox(this);
+    m_data->setObjectName("ComboBox_StabilityData");
+    m_data->addItems({"PPS Offset (phase)", "Frequency Offset"});
+    m_data->setToolTip("The PPS offset is taken as phase, the frequency offset as fractional frequency");
+    dataLabel->setBuddy(m_data);
+    top->addWidget(dataLabel);
+    top->addWidget(m_data);
+    top->addSpacing(12);
+    for (size_t i = 0; i < kShown.size(); ++i) {
+        Trace& t = m_traces[i];
+        t.check = new QCheckBox(kStyles[i].text, this);
+        t.check->setObjectName(kStyles[i].objectName);
+        t.check->setChecked(kStyles[i].checked);
+        top->addWidget(t.check);
+    }
+    m_traces[2].check->setToolTip("Time deviation, in seconds, on the right axis");
+    top->addSpacing(12);
+    m_errorBars = new QCheckBox("Error bars", this);
+    m_errorBars->setObjectName("CheckBox_ErrorBars");
+    m_errorBars->setChecked(true);
+    m_errorBars->setToolTip("Value times (1 -+ 1/sqrt(number of terms))");
+    m_guidesBox = new QCheckBox("Noise slopes", this);
+    m_guidesBox->setObjectName("CheckBox_NoiseSlopes");
+    m_guidesBox->setChecked(true);
+    m_guidesBox->setToolTip("Slopes of the common noise types through the first point of the first deviation shown");
+    top->addWidget(m_errorBars);
+    top->addWidget(m_guidesBox);
+    top->addStretch(1);
+    m_exportTable = new QPushButton("Export Table...", this);
+    m_exportTable->setObjectName("Button_ExportTable");
+    m_exportTable->setToolTip("Write the table to a CSV file");
+    m_exportData = new QPushButton("Export Data...", this);
+    m_exportData->setObjectName("Button_ExportData");
+    m_exportData->setToolTip("Write the analysed samples one value per line (phase in s or fractional "
+                             "frequency; nan where a second is missing)");
+    top->addWidget(m_exportTable);
+    top->addWidget(m_exportData);
+
+    buildChart();
+
+    m_table = new QTableWidget(0, 8, this);
+    m_table->setObjectName("Table_Stability");
+    m_table->setHorizontalHeaderLabels({"Tau (s)", "OADEV", "OADEV n", "MDEV", "TDEV (s)", "MDEV n", "HDEV", "HDEV n"});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_table->setMinimumHeight(120);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName("Label_StabilityStatus");
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(m_view, 3);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_status);
+
+    connect(m_data, &QComboBox::activated, this, [this](int i) { ComboBox_StabilityDataChange(i); });
+    for (Trace& t : m_traces)
+        connect(t.check, &QCheckBox::toggled, this, [this] { drawChart(); });
+    connect(m_errorBars, &QCheckBox::toggled, this, [this] { drawChart(); });
+    connect(m_guidesBox, &QCheckBox::toggled, this, [this] { drawChart(); });
+    connect(m_exportTable, &QPushButton::clicked, this, [this] { Button_ExportTableClick(); });
+    connect(m_exportData, &QPushButton::clicked, this, [this] { Button_ExportDataClick(); });
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeGuideLabels(); });
+}
+
+StabilityView::~StabilityView() = default;
+
+void StabilityView::buildChart()
+{
+    m_chart = new QChart;
+    m_chart->setBackgroundRoundness(0);
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chart->setMargins(QMargins(4, 6, 8, 2));
+    m_chart->legend()->setAlignment(Qt::AlignTop);
+    QFont labels = font();
+    labels.setPointSizeF(std::max(7.0, labels.pointSizeF() - 1));
+    QFont titles = font();
+    titles.setBold(true);
+    m_chart->legend()->setFont(labels);
+
+    m_tauAxis = LogAxis("Averaging time τ (s)", "%g", labels, titles);
+    m_devAxis = LogAxis("Deviation σ(τ)", "%.0e", labels, titles);
+    m_tdevAxis = LogAxis("Time deviation (s)", "%.0e", labels, titles);
+    m_chart->addAxis(m_tauAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_devAxis, Qt::AlignLeft);
+    m_chart->addAxis(m_tdevAxis, Qt::AlignRight);
+
+    for (size_t g = 0; g < kGuides; ++g) {
+        Guide guide;
+        guide.series = new QLineSeries;
+        QPen pen(QColor(0xa8, 0xa8, 0xa8));
+        pen.setStyle(Qt::DashLine);
+        pen.setCosmetic(true);
+        guide.series->setPen(pen);
+        m_chart->addSeries(guide.series);
+        guide.series->attachAxis(m_tauAxis);
+        guide.series->attachAxis(m_devAxis);
+        ShowUnlisted(m_chart, guide.series, false);
+        guide.label = new QGraphicsSimpleTextItem(m_chart);
+        guide.label->setBrush(QColor(0x88, 0x88, 0x88));
+        guide.label->setFont(labels);
+        guide.label->setZValue(5);
+        m_guides.push_back(guide);
+    }
+    for (size_t i = 0; i < kShown.size(); ++i) {
+        Trace& t = m_traces[i];
+        t.series = new QLineSeries;
+        t.series->setName(kStyles[i].text);
+        QPen pen(kStyles[i].color);
+        pen.setWidthF(1.6);
+        pen.setCosmetic(true);
+        t.series->setPen(pen);
+        t.series->setPointsVisible(true);
+        t.series->setMarkerSize(5);
+        m_chart->addSeries(t.series);
+        t.series->attachAxis(m_tauAxis);
+        t.series->attachAxis(kShown[i] == Deviation::Tdev ? m_tdevAxis : m_devAxis);
+    }
+    m_view = new QChartView(m_chart, this);
+    m_view->setObjectName("ChartView_Stability");
+    m_view->setRenderHint(QPainter::Antialiasing, true);
+    m_view->setMinimumHeight(260);
+    drawChart();
+}
+
+StabilityData StabilityView::dataKind() const
+{
+    return m_data->currentIndex() == 1 ? StabilityData::Frequency : StabilityData::Phase;
+}
+
+QLineSeries* StabilityView::series(Deviation d) const
+{
+    for (size_t i = 0; i < kShown.size(); ++i)
+        if (kShown[i] == d)
+            return m_traces[i].series;
+    return nullptr;
+}
+
+PlotLiveStability& StabilityView::live(StabilityData kind)
+{
+    auto& slot = m_live[size_t(kind)];
+    if (!slot || slot->windowSeconds() != m_window) {
+        slot = std::make_unique<PlotLiveStability>(kind, m_window);
+        slot->rebuild(m_history);
+    }
+    return *slot;
+}
+
+void StabilityView::addSample(const PlotSample& s)
+{
+    // Only the statistics already built follow; the other is built from the
+    // history when it is first asked for.
+    for (auto& l : m_live)
+        if (l)
+            l->add(s);
+}
+
+void StabilityView::historyChanged()
+{
+    for (auto& l : m_live)
+        l.reset();
+    m_fixedStale = true;
+}
+
+void StabilityView::setLiveWindow(int64_t windowSeconds)
+{
+    m_window = std::max<int64_t>(windowSeconds, 3);
+}
+
+void StabilityView::setFixedRange(int64_t t0, int64_t t1)
+{
+    if (m_window == 0 && t0 == m_t0 && t1 == m_t1)
+        return;
+    m_window = 0;
+    m_t0 = t0;
+    m_t1 = t1;
+    m_fixedStale = true;
+}
+
+void StabilityView::ComboBox_StabilityDataChange(int index)
+{
+    if (index != m_data->currentIndex())
+        m_data->setCurrentIndex(index);
+    m_fixedStale = true;
+    refresh();
+}
+
+void StabilityView::setUnitKindCaptions(bool frequencyReference)
+{
+    m_data->setItemText(0, frequencyReference ? "PPS Offset (phase)" : "Bias (phase)");
+    m_data->setItemText(1, frequencyReference ? "Frequency Offset" : "Bias Rate");
+}
+
+void StabilityView::recompute()
+{
+    const StabilityData kind = dataKind();
+    if (m_window > 0) {
+        m_result = live(kind).result();
+        return;
+    }
+    if (!m_fixedStale && m_fixedSeries.kind == kind)
+        return;
+    m_fixedSeries = PlotHistorySeries(m_history, kind, m_t0, m_t1);
+    m_result = ComputeStability(
+        m_fixedSeries, AveragingFactors(kind, int64_t(m_fixedSeries.values.size()), TauSpacing::Octave));
+    m_fixedStale = false;
+}
+
+void StabilityView::refresh()
+{
+    recompute();
+    drawChart();
+    fillTable();
+    updateStatus();
+}
+
+QLineSeries* StabilityView::barSeries(Trace& t, size_t i, QLogValueAxis* axis)
+{
+    while (t.bars.size() <= i) {
+        auto* s = new QLineSeries;
+        QPen pen(t.series->pen().color());
+        pen.setWidthF(1.0);
+        pen.setCosmetic(true);
+        s->setPen(pen);
+        m_chart->addSeries(s);
+        s->attachAxis(m_tauAxis);
+        s->attachAxis(axis);
+        ShowUnlisted(m_chart, s, false);
+        t.bars.push_back(s);
+    }
+    return t.bars[i];
+}
+
+void StabilityView::drawChart()
+{
+    double tauLo = INFINITY, tauHi = 0;
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {0, 0};   // left axis, right axis
+    for (size_t i = 0; i < kShown.size(); ++i) {
+        Trace& t = m_traces[i];
+        const bool on = t.check->isChecked();
+        const bool right = kShown[i] == Deviation::Tdev;
+        QList<QPointF> points;
+        size_t bars = 0;
+        for (const StabilityRow& row : m_result.rows) {
+            const DeviationValue& v = row[kShown[i]];
+            if (!(v.value > 0) || !on)
+                continue;
+            points.append(QPointF(row.tau, v.value));
+            tauLo = std::min(tauLo, row.tau);
+            tauHi = std::max(tauHi, row.tau);
+            // The bar reaches down to the lower bound when it is above 0.
+            const double low = v.low > 0 ? v.low : v.value;
+            lo[right] = std::min(lo[right], m_errorBars->isChecked() ? low : v.value);
+            hi[right] = std::max(hi[right], m_errorBars->isChecked() ? v.high : v.value);
+            if (m_errorBars->isChecked()) {
+                QLineSeries* bar = barSeries(t, bars++, right ? m_tdevAxis : m_devAxis);
+                bar->replace(QList<QPointF>{QPointF(row.tau, low), QPointF(row.tau, v.high)});
+                ShowUnlisted(m_chart, bar, true);
+            }
+        }
+        for (size_t b = bars; b < t.bars.size(); ++b)
+            ShowUnlisted(m_chart, t.bars[b], false);
+        t.series->replace(points);
+        t.series->setVisible(on);
+    }
+    if (!(tauHi > 0)) {
+        tauLo = 1;
+        tauHi = 1e4;
+    }
+    double a = 0, b = 0;
+    DecadeRange(tauLo, tauHi, a, b);
+    m_tauAxis->setRange(a, b);
+    const double tauA = a, tauB = b;
+    DecadeRange(hi[0] > 0 ? lo[0] : 1e-12, hi[0] > 0 ? hi[0] : 1e-9, a, b);
+    m_devAxis->setRange(a, b);
+    const double devA = a, devB = b;
+    DecadeRange(hi[1] > 0 ? lo[1] : 1e-10, hi[1] > 0 ? hi[1] : 1e-7, a, b);
+    m_tdevAxis->setRange(a, b);
+    m_tdevAxis->setVisible(m_traces[2].check->isChecked());
+    m_devAxis->setVisible(m_traces[0].check->isChecked() || m_traces[1].check->isChecked() ||
+                          m_traces[3].check->isChecked() || !m_traces[2].check->isChecked());
+    drawGuides(tauA, tauB, devA, devB);
+}
+
+// Faint lines of the noise slopes through the first point of the first
+// deviation shown, on that deviation's axis.
+void StabilityView::drawGuides(double tauLo, double tauHi, double devLo, double devHi)
+{
+    const Trace* anchor = nullptr;
+    Deviation kind = Deviation::Oadev;
+    for (size_t i = 0; i < kShown.size() && !anchor; ++i)
+        if (m_traces[i].check->isChecked() && m_traces[i].series->count() > 0) {
+            anchor = &m_traces[i];
+            kind = kShown[i];
+        }
+    const std::vector<NoiseSlope>& slopes =
+        kind == Deviation::Mdev ? kModifiedSlopes : kind == Deviation::Tdev ? kTimeSlopes : kAllanSlopes;
+    QLogValueAxis* axis = kind == Deviation::Tdev ? m_tdevAxis : m_devAxis;
+    if (kind == Deviation::Tdev) {
+        devLo = m_tdevAxis->min();
+        devHi = m_tdevAxis->max();
+    }
+    for (size_t g = 0; g < m_guides.size(); ++g) {
+        Guide& guide = m_guides[g];
+        guide.shown = anchor && m_guidesBox->isChecked() && g < slopes.size();
+        ShowUnlisted(m_chart, guide.series, guide.shown);
+        guide.label->setVisible(guide.shown);
+        if (!guide.shown)
+            continue;
+        if (!guide.series->attachedAxes().contains(axis)) {
+            for (QAbstractAxis* old : guide.series->attachedAxes())
+                if (old != m_tauAxis)
+                    guide.series->detachAxis(old);
+            guide.series->attachAxis(axis);
+        }
+        const QPointF p0 = anchor->series->at(0);
+        const double s = slopes[g].slope;
+        auto at = [&](double tau) { return p0.y() * std::pow(tau / p0.x(), s); };
+        guide.series->replace(QList<QPointF>{QPointF(tauLo, at(tauLo)), QPointF(tauHi, at(tauHi))});
+        // The label sits where the line leaves the plot on the right or at
+        // the top or bottom.
+        guide.endTau = tauHi;
+        guide.endDev = at(tauHi);
+        if (guide.endDev > devHi && s != 0) {
+            guide.endDev = devHi;
+            guide.endTau = p0.x() * std::pow(devHi / p0.y(), 1 / s);
+        } else if (guide.endDev < devLo && s != 0) {
+            guide.endDev = devLo;
+            guide.endTau = p0.x() * std::pow(devLo / p0.y(), 1 / s);
+        }
+        guide.label->setText(QString("%1 %2").arg(slopes[g].name, SlopeText(s)));
+    }
+    placeGuideLabels();
+}
+
+void StabilityView::placeGuideLabels()
+{
+    const QRectF area = m_chart->plotArea();
+    for (Guide& g : m_guides) {
+        if (!g.shown)
+            continue;
+        const QPointF end = m_chart->mapToPosition(QPointF(g.endTau, g.endDev), g.series);
+        const QRectF box = g.label->boundingRect();
+        // Inside the plot area, left of and above the end of the line.
+        const double x = std::clamp(end.x() - box.width() - 4, area.left() + 2, area.right() - box.width() - 2);
+        const double y = std::clamp(end.y() - box.height() - 2, area.top() + 2, area.bottom() - box.height() - 2);
+        g.label->setPos(x, y);
+    }
+}
+
+int StabilityView::errorBarsShown(Deviation d) const
+{
+    for (size_t i = 0; i < kShown.size(); ++i)
+        if (kShown[i] == d)
+            return int(std::count_if(m_traces[i].bars.begin(), m_traces[i].bars.end(),
+                                     [](const QLineSeries* s) { return s->isVisible(); }));
+    return 0;
+}
+
+int StabilityView::guidesShown() const
+{
+    return int(std::count_if(m_guides.begin(), m_guides.end(), [](const Guide& g) { return g.shown; }));
+}
+
+void StabilityView::fillTable()
+{
+    m_table->setRowCount(int(m_result.rows.size()));
+    for (int r = 0; r < int(m_result.rows.size()); ++r) {
+        const StabilityRow& row = m_result.rows[size_t(r)];
+        auto set = [&](int c, const QString& text, const QString& tip = {}) {
+            QTableWidgetItem* item = m_table->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                m_table->setItem(r, c, item);
+            }
+            item->setText(text);
+            item->setToolTip(tip);
+        };
+        auto value = [&](int c, Deviation d) {
+            const DeviationValue& v = row[d];
+            set(c, Sci(v.value), v.terms ? QString("%1 ... %2").arg(Sci(v.low), Sci(v.high)) : QString());
+        };
+        set(0, QString::number(row.tau, 'g', 10));
+        value(1, Deviation::Oadev);
+        set(2, QString::number(row[Deviation::Oadev].terms));
+        value(3, Deviation::Mdev);
+        value(4, Deviation::Tdev);
+        set(5, QString::number(row[Deviation::Mdev].terms));
+        value(6, Deviation::Hdev);
+        set(7, QString::number(row[Deviation::Hdev].terms));
+    }
+}
+
+void StabilityView::updateStatus()
+{
+    const char* what = dataKind() == StabilityData::Phase ? "PPS offset as phase" : "frequency offset";
+    std::string range;
+    if (m_window > 0) {
+        range = m_window % 3600 == 0 ? Fmt("latest %lld h", static_cast<long long>(m_window / 3600))
+                                     : Fmt("latest %lld s", static_cast<long long>(m_window));
+    } else {
+        char a[40], b[40];
+        FormatUtcMs(m_t0, a, sizeof a);
+        FormatUtcMs(m_t1, b, sizeof b);
+        a[19] = b[19] = '\0';
+        range = Fmt("%s to %s UTC", a, b);
+    }
+    m_status->setText(QString::fromStdString(
+        Fmt("%lld samples, %lld missing in %lld gaps, tau0 1 s, %s, %s", static_cast<long long>(m_result.samples),
+            static_cast<long long>(m_result.missing), static_cast<long long>(m_result.gaps), what, range.c_str())));
+}
+
+void StabilityView::Button_ExportTableClick()
+{
+    recompute();
+    StabilityTableFormat f;
+    f.separator = ',';
+    f.columns.assign(kShown.begin(), kShown.end());
+    f.leadingTerms = false;
+    f.termsAndBounds = true;
+    const Export e = ExportFile(m_prompter, "Export Table",
+                                QDateTime::currentDateTimeUtc().toString("'Stability_'yyyyMMdd_hhmmss'.csv'"), "csv",
+                                "CSV Files (*.csv);;All Files (*)",
+                                [&](std::ostream& out) { WriteStabilityTable(out, m_result, f); });
+    if (e.path.empty())
+        return;
+    if (!e.written) {
+        m_prompter.inform("Export Table", "Could not write " + e.path);
+        return;
+    }
+    m_status->setText(QString::fromStdString(Fmt("Table written to %s", e.path.c_str())));
+}
+
+void StabilityView::Button_ExportDataClick()
+{
+    const StabilityData kind = dataKind();
+    StabilitySeries series;
+    if (m_window > 0) {
+        const int64_t last = m_history.empty() ? 0 : m_history.newest().timeMs;
+        series = PlotHistorySeries(m_history, kind, last - (m_window - 1) * kPlotSampleMs, last);
+    } else {
+        series = PlotHistorySeries(m_history, kind, m_t0, m_t1);
+    }
+    const QString name = kind == StabilityData::Phase ? "'Phase_'yyyyMMdd_hhmmss'.txt'" : "'Frequency_'yyyyMMdd_hhmmss'.txt'";
+    size_t lines = 0;
+    const Export e = ExportFile(m_prompter, "Export Data", QDateTime::currentDateTimeUtc().toString(name), "txt",
+                                "Text Files (*.txt);;All Files (*)",
+                                [&](std::ostream& out) { lines = WriteValuesPerLine(out, series.values); });
+    if (e.path.empty())
+        return;
+    if (!e.written) {
+        m_prompter.inform("Export Data", "Could not write " + e.path);
+        return;
+    }
+    m_status->setText(QString::fromStdString(Fmt("%zu values written to %s", lines, e.path.c_str())));
+}
+
+void StabilityView::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    QTimer::singleShot(0, this, [this] { placeGuideLabels(); });
+}

@@ -1,0 +1,53 @@
+// The receiver state and the link's counters as a metrics page in the
+// Prometheus text exposition format (version 0.0.4), for a lab that scrapes
+// many monitors. Values are in base units: seconds, volts, degrees Celsius,
+// fractional frequency. Plain C++.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zelk/reports/ReceiverState.h"
+#include "share/WholeFrameReader.h"
+
+struct LinkMetrics {
+    std::string device;              // the port's name, empty when none is open
+    bool portOpen = false;
+    bool linkUp = false;             // bytes came within the last few seconds
+    uint64_t bytesReceived = 0;
+    uint64_t packetsReceived = 0;    // whole frames
+    uint64_t packetsDropped = 0;     // frames cut short or too long
+    uint64_t shareClients = 0;
+    uint64_t shareClientsDropped = 0;
+};
+
+// What the metrics page reads, and nothing else.
+class MetricsSource {
+public:
+    virtual ~MetricsSource() = default;
+    virtual const ReceiverState& receiverState() const = 0;
+    virtual LinkMetrics linkMetrics() const = 0;
+};
+
+// Receiver-state gauges appear once an 8F-AC has been decoded; the link's
+// metrics always.
+std::string RenderMetrics(const ReceiverState& state, const LinkMetrics& link);
+
+// Counts the bytes and whole frames of the received stream and when the
+// last bytes came.
+class LinkTraffic {
+public:
+    static constexpr int64_t kLinkUpWithinMs = 5000;
+
+    void onRawBlock(const uint8_t* bytes, size_t count, int64_t nowMs);
+    bool linkUp(int64_t nowMs) const { return m_any && nowMs - m_lastMs <= kLinkUpWithinMs; }
+    uint64_t bytes() const { return m_bytes; }
+    uint64_t packets() const { return m_frames.frames(); }
+    uint64_t dropped() const { return m_frames.abandoned(); }
+
+private:
+    WholeFrameReader m_frames;
+    uint64_t m_bytes = 0;
+    int64_t m_lastMs = 0;
+    bool m_any = false;
+};

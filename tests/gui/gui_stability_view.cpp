@@ -1,0 +1,205 @@
+// The "Stability" view of the "Plots" window on a simulated day: the
+// simulated receiver's reports go through a real link into the window.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "logging/Plots.h"
+#include "logging/StabilityView.h"
+#include "platform/Prompter.h"
+#include "sim/SimReceiver.h"
+#include "support/FakeTransport.h"
+#include "zelk/ZelkLink.h"
+
+class StabilityViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeTransport> port;
+    std::unique_ptr<ZelkLink> link;
+    std::unique_ptr<ScriptedPrompter> prompter;
+    std::unique_ptr<SimReceiver> sim;
+    std::unique_ptr<TForm_Plots> form;
+    int64_t wall = 0;   // the PC clock, one second per simulated second
+
+    // Simulated seconds through the link; `lost` seconds in the middle never
+    // reach it.
+    void run(int seconds, int lostFrom = -1, int lost = 0)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            sim->advance(1.0);
+            wall += 1000;
+            std::vector<uint8_t> out = sim->takeOutput();
+            if (i >= lostFrom && i < lostFrom + lost)
+                continue;
+            port->feed(out);
+            // Drained every second, as the PC clock times samples
+            // before the receiver knows the time.
+            link->Tick();
+        }
+        link->Tick();
+    }
+    StabilityView& view() { return form->stabilityView(); }
+    QCheckBox* box(const char* name) { return view().findChild<QCheckBox*>(name); }
+    void showStability(int spanIndex)
+    {
+        form->ComboBox_SpanChange(spanIndex);
+        form->tabs()->setCurrentWidget(&view());
+        form->redraw();
+    }
+
+private slots:
+    void init()
+    {
+        port = std::make_unique<FakeTransport>();
+        link = std::make_unique<ZelkLink>(port.get());
+        prompter = std::make_unique<ScriptedPrompter>();
+        SimOptions o;
+        o.scenario = "freqref";
+        o.seed = 3;
+        sim = std::make_unique<SimReceiver>(o);
+        QCOMPARE(link->OpenMain(1, "COM1", PortSettings{}), 0);
+        form = std::make_unique<TForm_Plots>(*link, *prompter);
+        wall = 1767225600000;   // 2026-01-01
+        form->setWallClock([this] { return wall; });
+        form->resize(1100, 860);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // The receiver learns the time and then the UTC offset (its time
+        // steps back) in its first minute; the tests start after that.
+        run(60);
+        form->Button_ClearClick();
+    }
+    void cleanup()
+    {
+        form.reset();
+        link.reset();
+    }
+
+    // A whole day: the live statistics over the 24 h span agree with a
+    // recompute over the same samples, the chart holds them with error bars
+    // and guides, and the picture is saved for a look.
+    void simulatedDay()
+    {
+        run(86400);
+        QCOMPARE(form->history().size(), size_t(86400));
+        showStability(3);   // 24 h
+        const StabilityResult& shown = view().shownResult();
+        const PlotHistory& h = form->history();
+        const StabilitySeries s = PlotHistorySeries(h, StabilityData::Phase, h.at(0).timeMs, h.newest().timeMs);
+        const StabilityResult batch = ComputeStability(s, AveragingFactors(s.kind, int64_t(s.values.size()), TauSpacing::Octave));
+        QCOMPARE(shown.rows.size(), batch.rows.size());
+        QVERIFY(shown.rows.size() >= 15);
+        QCOMPARE(shown.samples, 86400);
+        QCOMPARE(shown.missing, 0);
+        for (size_t k = 0; k < batch.rows.size(); ++k) {
+            const double a = shown.rows[k][Deviation::Oadev].value, b = batch.rows[k][Deviation::Oadev].value;
+            QVERIFY2(std::fabs(a - b) <= 1e-9 * b, qPrintable(QString("m=%1: %2 vs %3").arg(shown.rows[k].m).arg(a).arg(b)));
+        }
+        QCOMPARE(view().series(Deviation::Oadev)->count(), int(shown.rows.size()));
+        QVERIFY(view().series(Deviation::Mdev)->count() > 10);
+        QCOMPARE(view().series(Deviation::Tdev)->isVisible(), false);
+        QVERIFY(view().errorBarsShown(Deviation::Oadev) > 10);
+        QCOMPARE(view().guidesShown(), 4);   // Allan slopes: white and flicker PM share one
+        auto* table = view().findChild<QTableWidget*>("Table_Stability");
+        QCOMPARE(table->rowCount(), int(shown.rows.size()));
+        QCOMPARE(table->item(0, 0)->text(), QString("1"));
+        QCOMPARE(table->item(0, 2)->text(), QString("86398"));
+        // Every point lies within the axes.
+        for (const QPointF& p : view().series(Deviation::Oadev)->points()) {
+            QVERIFY(p.x() >= view().tauAxis()->min() && p.x() <= view().tauAxis()->max());
+            QVERIFY(p.y() >= view().deviationAxis()->min() && p.y() <= view().deviationAxis()->max());
+        }
+
+        box("CheckBox_TDEV")->setChecked(true);
+        QVERIFY(view().timeDeviationAxis()->isVisible());
+        QVERIFY(view().series(Deviation::Tdev)->count() > 10);
+        QTest::qWait(50);
+        const QString dir = qEnvironmentVariable("QUORLAN_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(form->grab().save(dir + "/plots-stability.png"));
+    }
+
+    void deviationsAndDecorationsFollowTheirBoxes()
+    {
+        run(4000);
+        showStability(1);   // 1 h
+        box("CheckBox_OADEV")->setChecked(false);
+        box("CheckBox_MDEV")->setChecked(false);
+        box("CheckBox_TDEV")->setChecked(true);
+        QCOMPARE(view().series(Deviation::Oadev)->isVisible(), false);
+        QCOMPARE(view().series(Deviation::Oadev)->count(), 0);
+        QVERIFY(view().timeDeviationAxis()->isVisible());
+        QCOMPARE(view().guidesShown(), 5);   // time-deviation slopes
+        QVERIFY(view().errorBarsShown(Deviation::Tdev) > 5);
+        QCOMPARE(view().errorBarsShown(Deviation::Oadev), 0);
+        box("CheckBox_ErrorBars")->setChecked(false);
+        QCOMPARE(view().errorBarsShown(Deviation::Tdev), 0);
+        box("CheckBox_NoiseSlopes")->setChecked(false);
+        QCOMPARE(view().guidesShown(), 0);
+        // Frequency data: the live statistics of that quantity, built on demand.
+        view().ComboBox_StabilityDataChange(1);
+        QCOMPARE(view().dataKind(), StabilityData::Frequency);
+        QCOMPARE(view().shownResult().samples, 3600);
+    }
+
+    void gapsArePassedOnAndExported()
+    {
+        run(1200, 500, 7);
+        showStability(0);   // 10 min
+        QCOMPARE(view().shownResult().missing, 0);   // the gap lies before the last 10 min
+        showStability(1);
+        QCOMPARE(view().shownResult().samples, 1200);
+        QCOMPARE(view().shownResult().missing, 7);
+        QCOMPARE(view().shownResult().gaps, 1);
+
+        QTemporaryDir dir;
+        prompter->fileAnswer = (dir.path() + "/data.txt").toStdString();
+        view().Button_ExportDataClick();
+        QFile data(dir.path() + "/data.txt");
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = data.readAll().split('\n');
+        QCOMPARE(lines.size(), 1201);   // the last line is empty
+        QCOMPARE(lines.count("nan"), 7);
+        QCOMPARE(lines[500], QByteArray("nan"));
+        QVERIFY(std::fabs(lines[0].toDouble()) < 1e-6);   // seconds
+
+        prompter->fileAnswer = (dir.path() + "/table.csv").toStdString();
+        view().Button_ExportTableClick();
+        QFile table(dir.path() + "/table.csv");
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = table.readAll().split('\n');
+        QCOMPARE(rows[0], QByteArray("tau,oadev,oadev_n,oadev_lo,oadev_hi,mdev,mdev_n,mdev_lo,mdev_hi,"
+                                     "tdev,tdev_n,tdev_lo,tdev_hi,hdev,hdev_n,hdev_lo,hdev_hi"));
+        QCOMPARE(rows.size(), int(view().shownResult().rows.size()) + 2);
+        QVERIFY(rows[1].startsWith("1,"));
+    }
+
+    void pausedViewKeepsItsRange()
+    {
+        run(900);
+        showStability(0);
+        QTest::mouseClick(form->findChild<QPushButton*>("Button_Pause"), Qt::LeftButton);
+        form->redraw();
+        const int64_t samples = view().shownResult().samples;
+        const double first = view().shownResult().rows[0][Deviation::Oadev].value;
+        run(120);
+        form->redraw();
+        QCOMPARE(view().shownResult().samples, samples);
+        QCOMPARE(view().shownResult().rows[0][Deviation::Oadev].value, first);
+        QTest::mouseClick(form->findChild<QPushButton*>("Button_Pause"), Qt::LeftButton);
+        QCOMPARE(view().shownResult().samples, 600);
+    }
+};
+
+QTEST_MAIN(StabilityViewTest)
+#include "gui_stability_view.moc"

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "share/ListenAddress.h"
+#include "share/MetricsPage.h"
+#include "share/WholeFrameReader.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+std::vector<Bytes> Frames(const Bytes& stream, uint64_t* abandoned = nullptr)
+{
+    std::vector<Bytes> out;
+    WholeFrameReader r([&](const uint8_t* p, int n) { out.emplace_back(p, p + n); });
+    // One byte at a time and all at once must give the same.
+    WholeFrameReader whole([&](const uint8_t*, int) {});
+    for (const uint8_t b : stream)
+        r.feed(&b, 1);
+    whole.feed(stream.data(), stream.size());
+    EXPECT_EQ(whole.frames(), r.frames());
+    if (abandoned)
+        *abandoned = r.abandoned();
+    return out;
+}
+} // namespace
+
+TEST(WholeFrameReader, PassesOnlyWholeFrames)
+{
+    struct Case { const char* what; Bytes stream; std::vector<Bytes> frames; uint64_t abandoned; };
+    const Bytes longBody(1100, 0x55);
+    Bytes overlong = {0x10, 0x5A};
+    overlong.insert(overlong.end(), longBody.begin(), longBody.end());
+    overlong.insert(overlong.end(), {0x10, 0x03, 0x10, 0x1F, 0x10, 0x03});
+    const Case cases[] = {
+        {"one frame", {0x10, 0x8E, 0xA5, 0x10, 0x03}, {{0x8E, 0xA5}}, 0},
+        {"a stuffed DLE", {0x10, 0x8E, 0x10, 0x10, 0x01, 0x10, 0x03}, {{0x8E, 0x10, 0x01}}, 0},
+        {"garbage before and between frames", {0x41, 0x42, 0x10, 0x1F, 0x10, 0x03, 0x03, 0x99, 0x10, 0x25, 0x10, 0x03},
+         {{0x1F}, {0x25}}, 0},
+        {"a frame cut by the next one", {0x10, 0x8E, 0x01, 0x02, 0x10, 0x1E, 0x4B, 0x10, 0x03}, {{0x1E, 0x4B}}, 1},
+        {"a frame never finished", {0x10, 0x8E, 0x01, 0x02}, {}, 0},
+        {"a trailer outside a frame", {0x10, 0x03, 0x10, 0x10, 0x10, 0x1F, 0x10, 0x03}, {{0x1F}}, 0},
+        {"longer than a packet", overlong, {{0x1F}}, 1},
+    };
+    for (const Case& c : cases) {
+        uint64_t abandoned = 0;
+        EXPECT_EQ(Frames(c.stream, &abandoned), c.frames) << c.what;
+        EXPECT_EQ(abandoned, c.abandoned) << c.what;
+    }
+}
+
+TEST(ListenAddress, PortAloneIsLoopbackOtherAddressesOnlyWhenGiven)
+{
+    struct Case { const char* text; bool ok; const char* host; uint16_t port; bool loopback; };
+    const Case cases[] = {
+        {"4001", true, "127.0.0.1", 4001, true},
+        {"localhost:4001", true, "127.0.0.1", 4001, true},
+        {"127.0.0.2:1", true, "127.0.0.2", 1, true},
+        {"[::1]:65535", true, "::1", 65535, true},
+        {"0.0.0.0:4001", true, "0.0.0.0", 4001, false},
+        {"192.168.1.20:4001", true, "192.168.1.20", 4001, false},
+        {"", false, "", 0, false},
+        {"0", false, "", 0, false},
+        {"65536", false, "", 0, false},
+        {"4001x", false, "", 0, false},
+        {"labpc:4001", false, "", 0, false},
+        {"::1:4001", false, "", 0, false},
+        {"[::1]4001", false, "", 0, false},
+    };
+    for (const Case& c : cases) {
+        ListenAddress a;
+        std::string why;
+        ASSERT_EQ(ParseListenAddress(c.text, a, why), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(a.host, c.host) << c.text;
+        EXPECT_EQ(a.port, c.port) << c.text;
+        EXPECT_EQ(IsLoopback(a), c.loopback) << c.text;
+    }
+    EXPECT_EQ(FormatListenAddress({"::1", 80}), "[::1]:80");
+}
+
+TEST(MetricsPage, ReceiverGaugesOnlyOnceTheReceiverHasReported)
+{
+    ReceiverState state;
+    LinkMetrics link;
+    link.device = "/dev/ttyUSB0 \"lab\"";
+    const std::string before = RenderMetrics(state, link);
+    EXPECT_NE(before.find("quorlan_link_up 0\n"), std::string::npos);
+    EXPECT_NE(before.find("device=\"/dev/ttyUSB0 \\\"lab\\\"\""), std::string::npos);
+    EXPECT_EQ(before.find("quorlan_pps_offset_seconds"), std::string::npos);
+
+    state.supplementalCount = 1;
+    state.supplemental.ppsOffset = 12.5f;
+    state.supplemental.minorAlarms = 0x0081;
+    state.selection.count = 3;
+    state.selection.sv[0] = 5;
+    state.selection.sv[1] = -12;
+    state.selection.sv[2] = 20;
+    const std::string after = RenderMetrics(state, link);
+    for (const char* line : {"quorlan_pps_offset_seconds 1.25e-08\n", "quorlan_satellites_used 2\n",
+                             "quorlan_alarm{kind=\"minor\",bit=\"0\"} 1\n", "quorlan_alarm{kind=\"minor\",bit=\"7\"} 1\n",
+                             "quorlan_alarm{kind=\"minor\",bit=\"1\"} 0\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line;
+}
+
+TEST(MetricsPage, LinkIsUpWhileBytesCome)
+{
+    LinkTraffic t;
+    EXPECT_FALSE(t.linkUp(0));
+    const uint8_t frame[] = {0x10, 0x1F, 0x10, 0x03};
+    t.onRawBlock(frame, sizeof frame, 1000);
+    EXPECT_TRUE(t.linkUp(1000 + LinkTraffic::kLinkUpWithinMs));
+    EXPECT_FALSE(t.linkUp(1001 + LinkTraffic::kLinkUpWithinMs));
+    EXPECT_EQ(t.bytes(), 4u);
+    EXPECT_EQ(t.packets(), 1u);
+}

@@ -1,0 +1,209 @@
+// zelk-stability: the frequency-stability table of a packet log or of a
+// column of numbers, without a display; the statistics are those of the
+// monitor's Plots window.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stability/Deviations.h"
+#include "stability/StabilityInput.h"
+#include "stability/StabilityTable.h"
+
+namespace {
+const char kUsage[] =
+    "Usage: zelk-stability [--phase|--freq] [--tau0 S] [--column N|--field NAME]\n"
+    "                      [--scale X] [--taus LIST | --125] [--ci] FILE|-\n"
+    "\n"
+    "Prints the frequency stability of a series as a table, one averaging time\n"
+    "per line after a header:\n"
+    "  tau    averaging time, s (a multiple of tau0)\n"
+    "  n      number of terms of the overlapping Allan deviation\n"
+    "  adev   Allan deviation (non-overlapping)\n"
+    "  oadev  overlapping Allan deviation\n"
+    "  mdev   modified Allan deviation\n"
+    "  tdev   time deviation, s\n"
+    "  hdev   overlapping Hadamard deviation\n"
+    "A deviation with no term at an averaging time prints as nan. The count of\n"
+    "samples, missing samples and gaps goes to standard error.\n"
+    "\n"
+    "Input ('-' reads standard input), told apart by its bytes:\n"
+    "  a ZELK packet log (the bytes received from the receiver): one sample per\n"
+    "    8F-AC, its PPS offset (--phase, ns taken as s) or its frequency offset\n"
+    "    (--freq, ppb taken as a fraction). Seconds skipped by the 8F-AB time\n"
+    "    of week are missing samples.\n"
+    "  text or CSV: one sample per row from column N (default 1) or from the\n"
+    "    column whose header is NAME, in seconds of phase (--phase) or as\n"
+    "    fractional frequency (--freq), times X with --scale (1e-9 for ns or\n"
+    "    ppb). A first row that is not a number is a header; lines starting\n"
+    "    with '#' and empty lines are skipped; an empty or non-numeric cell\n"
+    "    later on is a missing sample.\n"
+    "Every term that spans a missing sample is left out.\n"
+    "\n"
+    "Options:\n"
+    "  --phase       the samples are phase (the default)\n"
+    "  --freq        the samples are fractional frequency\n"
+    "  --tau0 S      the interval of the samples in seconds (default 1)\n"
+    "  --taus LIST   averaging times as multiples of tau0, e.g. 1,10,100\n"
+    "                (default: 1, 2, 4, ... as far as the data reach)\n"
+    "  --125         averaging times 1, 2, 5, 10, 20, 50, ... times tau0\n"
+    "  --ci          after each deviation its number of terms and the bounds\n"
+    "                of its interval, value * (1 -+ 1/sqrt(K)); K is the number\n"
+    "                of terms for adev, the number of terms over the averaging\n"
+    "                factor (at least 1) for the overlapping deviations\n"
+    "  --help        this text\n"
+    "\n"
+    "Exit status: 0 when the table was printed, 2 when the input could not be\n"
+    "read or gave no samples, or the arguments are wrong.\n";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "zelk-stability: %s\n", message.c_str());
+    return 2;
+}
+
+bool ParseDouble(const std::string& text, double& out)
+{
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(out);
+}
+
+bool ParseFactors(const std::string& text, std::vector<int64_t>& out)
+{
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        int64_t m = 0;
+        const auto r = std::from_chars(item.data(), item.data() + item.size(), m);
+        if (r.ec != std::errc() || r.ptr != item.data() + item.size() || m < 1)
+            return false;
+        out.push_back(m);
+    }
+    return !out.empty();
+}
+
+bool ReadAll(std::FILE* in, std::string& out)
+{
+    char block[65536];
+    for (;;) {
+        const size_t n = std::fread(block, 1, sizeof block, in);
+        out.append(block, n);
+        if (n < sizeof block)
+            return !std::ferror(in);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StabilitySeries series;
+    TextColumn column;
+    bool columnGiven = false;
+    double scale = 1;
+    std::vector<int64_t> factors;
+    TauSpacing spacing = TauSpacing::Octave;
+    bool ci = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--phase") {
+            series.kind = StabilityData::Phase;
+        } else if (a == "--freq") {
+            series.kind = StabilityData::Frequency;
+        } else if (a == "--tau0") {
+            if (!value(v) || !ParseDouble(v, series.tau0) || !(series.tau0 > 0))
+                return Fail("--tau0 needs a number of seconds above 0");
+        } else if (a == "--column") {
+            double n = 0;
+            if (!value(v) || !ParseDouble(v, n) || n < 1 || n != std::floor(n) || n > 100000)
+                return Fail("--column needs a column number from 1");
+            column.column = int(n);
+            columnGiven = true;
+        } else if (a == "--field") {
+            if (!value(column.field) || column.field.empty())
+                return Fail("--field needs a column name");
+            columnGiven = true;
+        } else if (a == "--scale") {
+            if (!value(v) || !ParseDouble(v, scale) || scale == 0)
+                return Fail("--scale needs a number other than 0");
+        } else if (a == "--taus") {
+            if (!value(v) || !ParseFactors(v, factors))
+                return Fail("--taus needs whole multiples of tau0 from 1, separated by commas");
+        } else if (a == "--125") {
+            spacing = TauSpacing::OneTwoFive;
+        } else if (a == "--ci") {
+            ci = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Fail("unknown option " + a + " (see --help)");
+        } else if (path) {
+            return Fail("one input only (see --help)");
+        } else {
+            path = argv[i];
+        }
+    }
+    if (!path)
+        return Fail("no input given (see --help)");
+
+    const bool fromStdin = std::strcmp(path, "-") == 0;
+    std::FILE* in = fromStdin ? stdin : std::fopen(path, "rb");
+    if (!in)
+        return Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    std::string bytes;
+    const bool read = ReadAll(in, bytes);
+    if (!fromStdin)
+        std::fclose(in);
+    if (!read)
+        return Fail(std::string("cannot read ") + (fromStdin ? "standard input" : path));
+
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const bool log = LooksLikePacketLog(data, std::min<size_t>(bytes.size(), 4096));
+    if (log) {
+        if (columnGiven || scale != 1)
+            return Fail("--column, --field and --scale apply to text input; this is a packet log");
+        PacketLogSeries s(series.kind == StabilityData::Phase ? LogQuantity::PpsOffset : LogQuantity::FrequencyOffset,
+                          int64_t(std::llround(series.tau0 * 1000)));
+        s.feed(data, bytes.size());
+        series.values = std::move(s.values);
+    } else {
+        std::istringstream text(bytes);
+        TextSeries t = ReadTextSeries(text, column, scale);
+        if (!t.error.empty())
+            return Fail(t.error);
+        series.values = std::move(t.values);
+    }
+    if (series.values.empty())
+        return Fail(log ? "no 8F-AC report in the packet log" : "no samples in the input");
+
+    if (factors.empty())
+        factors = AveragingFactors(series.kind, int64_t(series.values.size()), spacing);
+    const StabilityResult result = ComputeStability(series, factors);
+    std::fprintf(stderr, "zelk-stability: %lld samples, %lld missing in %lld gaps, tau0 %g s, %s\n",
+                 static_cast<long long>(result.samples), static_cast<long long>(result.missing),
+                 static_cast<long long>(result.gaps), series.tau0,
+                 series.kind == StabilityData::Phase ? "phase" : "frequency");
+
+    StabilityTableFormat format;
+    format.columns = {Deviation::Adev, Deviation::Oadev, Deviation::Mdev, Deviation::Tdev, Deviation::Hdev};
+    format.termsAndBounds = ci;
+    format.width = 12;
+    std::ostringstream table;
+    WriteStabilityTable(table, result, format);
+    const std::string out = table.str();
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        return Fail("cannot write the output");
+    return 0;
+}
