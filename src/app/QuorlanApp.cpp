@@ -8,7 +8,10 @@
 
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
+#include "app/InfoMenus.h"
 #include "app/Widgets.h"
+#include "info/InfoSettings.h"
+#include "info/InfoWindows.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -58,6 +61,7 @@ QuorlanApp::~QuorlanApp()
 {
     // Windows that hook the link go first, while the link and the main
     // window are still there.
+    m_info.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -179,6 +183,11 @@ void QuorlanApp::createWindows()
         m_logging->setUnitKindCaptions(freq);
         m_plots->setUnitKindCaptions(freq);
     };
+    m_info = std::make_unique<InfoWindows>(*m_link, main);
+    m_info->weekRollover = ReadWeekRolloverIni(m_iniReadPath);
+    m_info->replaying = [this] { return m_logging && m_logging->readerRunning(); };
+    BindInfoMenus(*main, *m_info, m_iniPath);
+
     captions(main->frequencyReference());
     connect(main, &TForm_Main::unitKindChanged, this, captions);
 }

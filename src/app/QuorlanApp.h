@@ -12,6 +12,7 @@
 
 class Prompter;
 class SerialTransport;
+class InfoWindows;
 class SetupWindows;
 class SimPtyServer;
 class TForm_About;
@@ -53,6 +54,7 @@ public:
     TForm_About& aboutForm() { return *m_about; }
     TForm_ComPort& comPortForm() { return *m_comPort; }
     SetupWindows& setupWindows() { return *m_setup; }
+    InfoWindows& infoWindows() { return *m_info; }
     TForm_Logging& loggingForm() { return *m_logging; }
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<TForm_About> m_about;
     std::unique_ptr<TForm_ComPort> m_comPort;
     std::unique_ptr<SetupWindows> m_setup;
+    std::unique_ptr<InfoWindows> m_info;
     std::unique_ptr<TForm_Logging> m_logging;
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;

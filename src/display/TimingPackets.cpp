@@ -16,6 +16,7 @@ DecodeStatus DecodePrimaryTiming(const PayloadView& p, PrimaryTiming& out)
     out.day = p.u8(13);
     out.month = p.u8(14);
     out.year = p.u16(15);
+    out.weekCorrection = 0;
     return DecodeStatus::Ok;
 }
 
