@@ -7,6 +7,7 @@
 
 #include "display/SignalPackets.h"
 #include "display/TimingPackets.h"
+#include "display/WeekRollover.h"
 #include "zelk/Catalogue.h"
 
 namespace {
@@ -124,6 +125,7 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
             lit(",\"error\":\"length\"}\n");
             return;
         }
+        const int32_t added = m_rolloverBuildWeek ? ApplyWeekRollover(t, m_rolloverBuildWeek) : 0;
         lit(",\"tow\":"); uint(t.timeOfWeek);
         lit(",\"week\":"); uint(t.week);
         lit(",\"utc_offset\":"); uint(t.utcOffset);
@@ -134,6 +136,9 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
         lit(",\"day\":"); uint(t.day);
         lit(",\"month\":"); uint(t.month);
         lit(",\"year\":"); uint(t.year);
+        if (added) {
+            lit(",\"week_correction\":"); sint(added);
+        }
     } else if (IsReport(id, p, 0xAC)) {
         SupplementalTiming s;
         if (DecodeSupplementalTiming(p, s) != DecodeStatus::Ok) {
@@ -192,6 +197,8 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
         put(']');
         if (st != DecodeStatus::Ok)
             lit(",\"error\":\"short\"");
+    } else {
+        jsonInfo(id, p);
     }
     lit("}\n");
 }
@@ -205,8 +212,11 @@ void DecodeWriter::csv(int id, const uint8_t* payload, int length)
     const PayloadView p{payload, length};
     ReceiverState& st = m_state;
     if (IsReport(id, p, 0xAB)) {
-        if (DecodePrimaryTiming(p, st.primary) == DecodeStatus::Ok)
+        if (DecodePrimaryTiming(p, st.primary) == DecodeStatus::Ok) {
             ++st.primaryCount;
+            if (m_rolloverBuildWeek)
+                ApplyWeekRollover(st.primary, m_rolloverBuildWeek);
+        }
         return;
     }
     if (id == 0x47) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "display/ReceiverState.h"
+#include "zelk/Codec.h"
 #include "logging/DataLogFormat.h"
 
 enum class DecodeFormat : uint8_t { Json, Summary, Csv };
@@ -33,11 +34,18 @@ public:
     // Ends the output: the summary table is written, everything is flushed.
     void finish();
 
+    // Week-rollover correction of 8F-AB (JSON and CSV) against `buildWeek`;
+    // 0, the default, leaves the weeks as recorded.
+    void setWeekRollover(uint32_t buildWeek) { m_rolloverBuildWeek = buildWeek; }
+
     bool failed() const { return m_failed; }
     uint64_t packets() const { return m_packets; }
 
 private:
     void json(int id, const uint8_t* payload, int length);
+    // Fields of the information reports (0x45, 0x58 UTC, 0x59, 0x5A, 0x5C);
+    // false when the packet is none of them. DecodeInfoJson.cpp.
+    bool jsonInfo(int id, const PayloadView& p);
     void csv(int id, const uint8_t* payload, int length);
     void summary();
     void csvHeader();
@@ -72,6 +80,7 @@ private:
     Sink m_sink;
     bool m_failed = false;
     uint64_t m_packets = 0;
+    uint32_t m_rolloverBuildWeek = 0;
 
     // Summary: counts per id, and per sub-code for the two ids that have one;
     // an 0x8E/0x8F packet without payload counts under its bare id.

@@ -10,6 +10,13 @@
 #include "setup/ReceiverConfigPackets.h"
 #include "setup/SurveyPositionPackets.h"
 #include "setup/TimingOutputPackets.h"
+#include "zelk/reports/LeapSecond.h"
+#include "zelk/reports/ParameterBytes.h"
+#include "zelk/reports/RawMeasurement.h"
+#include "zelk/reports/SoftwareVersion.h"
+#include "zelk/reports/SvEnable.h"
+#include "zelk/reports/SystemData.h"
+#include "zelk/reports/TrackingStatus.h"
 
 namespace {
 // Folds a decoded record into a volatile so that no field read is optimised away.
@@ -53,6 +60,26 @@ void Route2(ZelkLink& link, Route route, Decode decode)
     });
 }
 
+// A decoder of the report files, as a predicate: true when it decoded.
+template <typename Record, DecodeStatus (*Decode)(const PayloadView&, Record&)>
+bool Decoded(const PayloadView& p, Record& r)
+{
+    return Decode(p, r) == DecodeStatus::Ok;
+}
+
+// The 0x58 UTC record as the UTC window reads it, with its leap second.
+bool DecodeUtcRecord(const PayloadView& p, LeapSecondEvent& out)
+{
+    SystemDataHeader h;
+    UtcParameters u;
+    if (DecodeSystemDataHeader(p, h) != DecodeStatus::Ok || h.type != uint8_t(SystemDataType::Utc) ||
+        DecodeUtcParameters(h.data, u) != DecodeStatus::Ok)
+        return false;
+    out = LeapSecondFor(u, u.wnT);
+    KeepText(LeapSecondText(out));
+    return true;
+}
+
 // The texts the status panel makes of the receiver state after each report.
 void FormatState(const ReceiverState& s)
 {
@@ -91,6 +118,15 @@ void RegisterCoreDecoders(ZelkLink& link)
     Route2<PacketMasks>(link, Route::PacketMasks, DecodePacketMasks);            // 8F-A5
     Route2<DiscParams>(link, Route::DiscParams, DecodeDiscParams);               // 8F-A8, five formats
     Route2<SurveyParams>(link, Route::SurveyParams, DecodeSurveyParams);         // 8F-A9
+
+    // The information windows' decoders.
+    Route2<SoftwareVersionReport>(link, Route::SoftwareVersion, Decoded<SoftwareVersionReport, DecodeSoftwareVersion>);
+    Route2<ParameterBytesReport>(link, Route::ManufParams, Decoded<ParameterBytesReport, DecodeParameterBytes>);
+    Route2<ParameterBytesReport>(link, Route::ProdParams, Decoded<ParameterBytesReport, DecodeParameterBytes>);
+    Route2<LeapSecondEvent>(link, Route::SystemData, DecodeUtcRecord);
+    Route2<SvEnableReport>(link, Route::SvEnable, Decoded<SvEnableReport, DecodeSvEnable>);
+    Route2<RawMeasurementReport>(link, Route::RawMeasurements, Decoded<RawMeasurementReport, DecodeRawMeasurement>);
+    Route2<TrackingStatusReport>(link, Route::TrackingStatus, Decoded<TrackingStatusReport, DecodeTrackingStatus>);
 
     // The status panel formats the state after every timing and signal report.
     ZelkLink* l = &link;

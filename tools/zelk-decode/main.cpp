@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "display/WeekRollover.h"
 #include "zelk/DecodeOutput.h"
 #include "zelk/PortChannel.h"
 
 namespace {
 const char kUsage[] =
-    "Usage: zelk-decode [--summary | --csv] FILE|-\n"
+    "Usage: zelk-decode [--summary | --csv] [--week-rollover] FILE|-\n"
     "\n"
     "Decodes a packet log (the bytes received from the receiver, as read, no\n"
     "header; '-' reads standard input). The stream is framed exactly as the\n"
@@ -34,9 +35,21 @@ const char kUsage[] =
     "  47            \"sats\": [{\"prn\": n, \"level\": x}, ...]\n"
     "  6D            \"pdop\", \"hdop\", \"vdop\", \"tdop\", \"sats\": [signed PRNs;\n"
     "                negative = rejected by the integrity check]\n"
-    "A timing report of the wrong length (8F-AB not 17 bytes, 8F-AC not 68)\n"
-    "carries \"error\": \"length\" and no fields. A 47 or 6D shorter than what it\n"
-    "claims is decoded as far as it goes and carries \"error\": \"short\".\n"
+    "  45            \"app_major\", \"app_minor\", \"app_day\", \"app_month\",\n"
+    "                \"app_year\" (2000 + the byte), the same five \"core_...\"\n"
+    "  58            \"operation\", \"type\", \"prn\", \"n\"; a UTC record (type 5)\n"
+    "                adds \"a0\", \"a1\", \"delta_t_ls\", \"t_ot\", \"wn_t\", \"wn_lsf\",\n"
+    "                \"dn\", \"delta_t_lsf\"\n"
+    "  59            \"operation\", \"flags\": [32 bytes, satellite 1 first]\n"
+    "  5A            \"prn\", \"sample_ms\", \"level\", \"code_phase\", \"doppler_hz\",\n"
+    "                \"meas_time_s\"\n"
+    "  5C            \"prn\", \"channel\", \"acquisition\", \"ephemeris\", \"level\",\n"
+    "                \"last_meas_s\", \"elevation_deg\", \"azimuth_deg\", \"old_meas\",\n"
+    "                \"integer_ms\", \"bad_data\", \"collecting\"\n"
+    "A report of the wrong length (8F-AB not 17 bytes, 8F-AC not 68, 45 not 10,\n"
+    "59 not 33, 5A not 25, 5C not 24) carries \"error\": \"length\" and no fields.\n"
+    "A 47 or 6D shorter than what it claims, or a 58 with fewer data bytes than\n"
+    "its record needs, is decoded as far as it goes and carries \"error\": \"short\".\n"
     "Floats print in the shortest form that reads back to the same value; NaN\n"
     "and infinity print as null.\n"
     "\n"
@@ -53,6 +66,12 @@ const char kUsage[] =
     "           temperature, position, the satellites used (from the latest 6D) and\n"
     "           the level of each satellite 1...32 (from the latest 47; empty when\n"
     "           not tracked). NaN and infinity give empty cells.\n"
+    "--week-rollover\n"
+    "           correct the week of 8F-AB as the monitor does for live data: a\n"
+    "           week earlier than this program's build date less 1024 weeks moves\n"
+    "           forward by 1024-week steps, and the date and time are computed\n"
+    "           from the corrected week (JSON adds \"week_correction\"). Without it\n"
+    "           the weeks are printed as recorded.\n"
     "--help     this text.\n"
     "\n"
     "Exit status: 0 when the input was read to its end, 2 when it could not be\n"
@@ -70,6 +89,7 @@ int main(int argc, char** argv)
     DecodeFormat format = DecodeFormat::Json;
     const char* path = nullptr;
     bool formatSet = false;
+    bool weekRollover = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -82,6 +102,8 @@ int main(int argc, char** argv)
                 return Fail("--summary and --csv exclude each other (see --help)");
             format = f;
             formatSet = true;
+        } else if (a == "--week-rollover") {
+            weekRollover = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + " (see --help)");
         } else if (path) {
@@ -102,6 +124,8 @@ int main(int argc, char** argv)
     auto writer = std::make_unique<DecodeWriter>(format, [](const char* text, size_t n) {
         return std::fwrite(text, 1, n, stdout) == n;
     });
+    if (weekRollover)
+        writer->setWeekRollover(BuildGpsWeek());
     auto channel = std::make_unique<PortChannel>();
     ResetPortChannel(*channel, 0);
 
