@@ -92,6 +92,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 return out;
             }
             out.screenshotWindow = value;
+        } else if (name == "--open-window") {
+            if (!takeValue())
+                return out;
+            if (value.empty()) {
+                out.error = "--open-window needs a menu handler name";
+                return out;
+            }
+            out.openWindow = value;
         } else if (name == "--screenshot-delay") {
             if (!takeValue())
                 return out;
@@ -124,7 +132,7 @@ std::string CommandLineUsage()
            "                 tcp://host:port)\n"
            "  --simulate     start the built-in simulated receiver and open it\n"
            "  --scenario S   simulator scenario: normal (or freqref), timing,\n"
-           "                 antenna-open, holdover\n"
+           "                 antenna-open, holdover, leap-second, rollover\n"
            "  --speed X      simulated seconds per real second (default 1)\n"
            "  --seed N       simulator random seed (default 1)\n"
            "  --screenshot F save the main window as the PNG file F, then quit\n"
@@ -132,6 +140,8 @@ std::string CommandLineUsage()
            "  --screenshot-window H  with --screenshot: after the delay run the menu\n"
            "                 handler H (MenuItem_GPSRcvrClick, MenuItem_PlotsClick...)\n"
            "                 and save the window it opens instead of the main window\n"
+           "  --open-window H  run the menu handler H once the main window is shown;\n"
+           "                 --screenshot without --screenshot-window then saves its window\n"
            "  --help         show this text\n"
            "  --version      show the version\n";
 }

@@ -4,6 +4,7 @@
 // (-d5: developer mode and COM5; /p3: COM3; x150: COM50). Named options
 // (--port NAME, --simulate, --scenario NAME, --speed X, --seed N,
 // --screenshot FILE, --screenshot-delay S, --screenshot-window HANDLER,
+// --open-window HANDLER,
 // --help, --version) are recognised anywhere and never count as the first
 // argument.
 #pragma once
@@ -24,6 +25,9 @@ struct CommandLine {
     // --screenshot-window HANDLER: run this menu handler ("MenuItem_GPSRcvrClick")
     // once the delay has passed and save the window it opens instead.
     std::string screenshotWindow;
+    // --open-window HANDLER: run this menu handler once the main window is
+    // shown (a window to measure, or to let fill before its screenshot).
+    std::string openWindow;
     bool help = false;
     bool version = false;
     std::string error;          // set when an option is unknown or lacks its value

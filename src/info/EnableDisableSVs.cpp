@@ -96,8 +96,8 @@ QString TForm_EnableDisableSVs::satelliteText(int prn) const
     if (i < 0 || i >= kSvCount)
         return {};
     const int sel = m_selection[i], health = m_health[i];
-    const char* selText = sel < 0 ? "?" : sel == 0 ? "Enabled" : "Disabled";
-    const char* healthText = health < 0 ? "?" : health == 0 ? "Heed health" : "Ignore health";
+    const char* selText = sel < 0 ? "Selection ?" : sel == 0 ? "Enabled" : "Disabled";
+    const char* healthText = health < 0 ? "Health ?" : health == 0 ? "Heed health" : "Ignore health";
     return QString("%1\n%2\n%3").arg(prn).arg(selText, healthText);
 }
 

@@ -24,7 +24,7 @@ public:
     void ShowUndecoded(int id, const PayloadView& p);
 
     // The texts of satellite `prn`'s panel: "5", then "Enabled", "Disabled"
-    // or "?", then "Heed health", "Ignore health" or "?".
+    // or "Selection ?", then "Heed health", "Ignore health" or "Health ?".
     QString satelliteText(int prn) const;
 
 public slots:

@@ -29,11 +29,12 @@ QTableWidget* MakeRowTable(const QString& objectName, const char* const* headers
         }
     }
     t->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
-    t->horizontalHeader()->setStretchLastSection(true);
     int width = 2 * t->frameWidth();
     for (int c = 0; c < columns; ++c)
         width += t->columnWidth(c);
     t->setMinimumWidth(width + 4);
+    // Set after the sum: a stretched section reports the width it was stretched to.
+    t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
 

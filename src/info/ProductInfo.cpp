@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +27,8 @@ QGroupBox* ParamGroup(const QString& name, const QString& caption, const QString
     QGroupBox* g = MakeGroup(name, caption, hint);
     table = MakeRowTable(tableName, kParamHeaders, 3, 0, kParamWidest);
     FitRowsHeight(table, kParamRowsShown);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->setFixedWidth(table->minimumWidth() + table->verticalScrollBar()->sizeHint().width());
     auto* v = new QVBoxLayout(g);
     v->addWidget(table);
     return g;

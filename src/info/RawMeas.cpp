@@ -45,7 +45,8 @@ void TForm_RawMeas::ShowUndecoded(int id, const PayloadView& p)
 
 void TForm_RawMeas::BeginRequest()
 {
-    m_lastSet = m_sinceRequest;
+    m_lastSet = m_requested ? m_sinceRequest : -1;
+    m_requested = true;
     m_sinceRequest = 0;
     showCount();
 }

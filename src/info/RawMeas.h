@@ -35,4 +35,5 @@ private:
     QLabel* m_status;
     int m_sinceRequest = 0;
     int m_lastSet = -1;       // reports to the previous request, -1 before the first
+    bool m_requested = false; // a request has been made
 };

@@ -26,7 +26,24 @@ const Band kBands[] = {
 };
 const QColor kNoLevel{0x9E, 0x9E, 0x9E};
 
-int LegendHeight(const QFontMetrics& fm) { return 2 * fm.height() + 14; }
+int LegendHeight(const QFontMetrics& fm) { return 2 * fm.height() + 18; }
+
+const char* const kMarkLabels[] = {"used for fixes", "rejected (TRAIM)", "tracked, not used"};
+
+// Room a legend swatch with its label takes.
+double SwatchWidth(const QFontMetrics& fm, const QString& label) { return fm.height() * 0.84 + 16 + fm.horizontalAdvance(label); }
+
+// The wider of the legend's two rows, margins included.
+int LegendWidth(const QFontMetrics& fm)
+{
+    double first = fm.horizontalAdvance("Level") + 10 + SwatchWidth(fm, "none");
+    for (const Band& b : kBands)
+        first += SwatchWidth(fm, b.label);
+    double second = 0;
+    for (const char* l : kMarkLabels)
+        second += SwatchWidth(fm, l);
+    return int(std::max(first, second)) + 24;
+}
 } // namespace
 
 QColor SkyLevelColor(float level)
@@ -48,6 +65,20 @@ SkyPlot::SkyPlot(QWidget* parent) : QWidget(parent)
                          "integrity check. Packets 5C, 6D";
     setToolTip(hint);
     setStatusTip(hint);
+}
+
+QSize SkyPlot::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int w = std::max(420, LegendWidth(fm));
+    return {w, w + LegendHeight(fm)};
+}
+
+QSize SkyPlot::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int w = std::max(260, LegendWidth(fm));
+    return {w, 220 + LegendHeight(fm)};
 }
 
 void SkyPlot::setSatellites(std::vector<SkySatellite> satellites)
@@ -99,10 +130,13 @@ void SkyPlot::paintEvent(QPaintEvent*)
         p.drawEllipse(centre, radius * (90 - el) / 90, radius * (90 - el) / 90);
     p.drawLine(QPointF(centre.x(), c.top()), QPointF(centre.x(), c.bottom()));
     p.drawLine(QPointF(c.left(), centre.y()), QPointF(c.right(), centre.y()));
+    // Ring labels just inside their rings, south-south-east where the
+    // compass letters are not.
     p.setPen(kGridText);
     for (int el : {0, 30, 60}) {
-        const QPointF at = SkyToPlot(c, 45, float(el));
-        p.drawText(at + QPointF(3, -3), QString("%1\u00B0").arg(el));
+        const QPointF at = SkyToPlot(c, 157.5f, float(el) + 2.0f);
+        p.drawText(QRectF(at.x() - 30, at.y() - fm.height(), 60, fm.height()), Qt::AlignCenter,
+                   QString("%1\u00B0").arg(el));
     }
     // Compass letters outside the rim.
     p.setPen(palette().color(QPalette::WindowText));
@@ -175,26 +209,33 @@ void SkyPlot::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QPointF(4, fm.ascent() + 2), QString("%1 in view, %2 used").arg(shown).arg(used));
-    double x = 6;
-    const double y1 = height() - LegendHeight(fm) + 6;
-    const double dot = fm.height() * 0.7;
-    p.drawText(QPointF(x, y1 + fm.ascent()), "Level:");
-    x += fm.horizontalAdvance("Level:") + 8;
+    // The legend on a strip of the plot's own sky, so that its rings look
+    // as they do in the plot.
+    const QRectF strip(4, height() - LegendHeight(fm) + 2, width() - 8, LegendHeight(fm) - 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSky);
+    p.drawRoundedRect(strip, 6, 6);
+    const double r = fm.height() * 0.42;
     auto swatch = [&](double& at, double y, const QColor& fill, const QPen& ring, const QString& label) {
         p.setPen(ring);
         p.setBrush(fill);
-        p.drawEllipse(QPointF(at + dot / 2, y + fm.height() / 2.0), dot / 2, dot / 2);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QPointF(at + dot + 4, y + fm.ascent()), label);
-        at += dot + 12 + fm.horizontalAdvance(label);
+        p.drawEllipse(QPointF(at + r, y + fm.height() / 2.0), r, r);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(at + 2 * r + 5, y + fm.ascent()), label);
+        at += SwatchWidth(fm, label);
     };
+    const double y1 = strip.top() + 4, y2 = y1 + fm.height() + 4;
+    double x = strip.left() + 8;
+    p.setPen(Qt::white);
+    p.drawText(QPointF(x, y1 + fm.ascent()), "Level");
+    x += fm.horizontalAdvance("Level") + 10;
     const QPen thin(QColor(0x20, 0x20, 0x20), 1);
     for (const Band& b : kBands)
         swatch(x, y1, b.color, thin, b.label);
     swatch(x, y1, kNoLevel, thin, "none");
-    double x2 = 6;
-    const double y2 = y1 + fm.height() + 4;
-    swatch(x2, y2, kSky, QPen(Qt::white, 2.5), "used for fixes");
-    swatch(x2, y2, kSky, QPen(QColor(0xFF, 0x20, 0x20), 2.5), "rejected (TRAIM)");
-    swatch(x2, y2, kSky, thin, "tracked, not used");
+    double x2 = strip.left() + 8;
+    const QColor sample = kBands[0].color;
+    swatch(x2, y2, sample, QPen(Qt::white, 3), kMarkLabels[0]);
+    swatch(x2, y2, sample, QPen(QColor(0xFF, 0x20, 0x20), 3), kMarkLabels[1]);
+    swatch(x2, y2, sample, thin, kMarkLabels[2]);
 }

@@ -43,8 +43,9 @@ public:
     // The circle of the plot in the widget as it is sized now.
     QRectF plotCircle() const;
 
-    QSize sizeHint() const override { return {420, 470}; }
-    QSize minimumSizeHint() const override { return {260, 300}; }
+    // Room for the legend at least; square plots above it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -56,6 +56,8 @@ TForm_TrackStat::TForm_TrackStat(QWidget* parent) : ShownWindow("Form_TrackStat"
     auto* top = new QHBoxLayout(this);
     top->addWidget(m_sky, 1);
     top->addLayout(right, 0);
+    // Its whole preferred size, not the part of the screen a new window gets.
+    resize(sizeHint());
 }
 
 void TForm_TrackStat::ShowTrackingStatus(const TrackingStatusReport& r)
