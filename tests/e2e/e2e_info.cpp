@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,19 +27,11 @@
 #include "info/UTCInfo.h"
 #include "platform/QtSerialTransport.h"
 #include "sim/SimPtyServer.h"
+#include "support/WindowTests.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        ADD_FAILURE() << "no widget " << name;
-    return w;
-}
-
 QString Text(QWidget* root, const char* name) { return Find<QLabel>(root, name)->text(); }
 
 class InfoE2E : public ::testing::Test {
@@ -72,16 +63,7 @@ protected:
     // false after `ms` of real time.
     bool waitFor(const std::function<bool()>& done, int ms = 4000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            m_link->Tick();
-            if (done())
-                return true;
-            QTest::qWait(10);
-        }
-        return done();
+        return RunLinkUntil(*m_link, done, ms);
     }
     const SimStatus& sim() { return m_sim->receiver().status(); }
 

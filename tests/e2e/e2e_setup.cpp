@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,18 +31,10 @@
 #include "setup/SetupWindows.h"
 #include "setup/Survey.h"
 #include "sim/SimPtyServer.h"
+#include "support/WindowTests.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        ADD_FAILURE() << "no widget " << name;
-    return w;
-}
 
 QString Text(QWidget* root, const char* edit) { return Find<QLineEdit>(root, edit)->text(); }
 void Type(QWidget* root, const char* edit, const QString& text) { Find<QLineEdit>(root, edit)->setText(text); }
@@ -81,16 +72,7 @@ protected:
     // false after two seconds of real time.
     bool waitFor(const std::function<bool()>& done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            m_link->Tick();
-            if (done())
-                return true;
-            QTest::qWait(10);
-        }
-        return done();
+        return RunLinkUntil(*m_link, done, 2000);
     }
     // Waits for `count` more 8F-AC reports than have arrived now.
     bool waitForSupplemental(uint32_t count)

@@ -24,18 +24,10 @@
 #include "info/TrackStat.h"
 #include "info/UTCInfo.h"
 #include "support/SentPackets.h"
+#include "support/WindowTests.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
-
 QString PanelText(QWidget* root, const char* name) { return Find<QLabel>(root, name)->text(); }
 QString Cell(QWidget* root, const char* table, int row, int column)
 {

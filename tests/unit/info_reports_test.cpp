@@ -270,43 +270,42 @@ TEST(InfoReports, WeekRolloverCorrection)
         EXPECT_EQ(CorrectedGpsWeek(GpsWeekOfDate(c.year, c.month, c.day), c.reported), c.expected);
     }
 
-    // A report: week 1053, UTC time with 18 s offset. The date and time
-    // come from the corrected week and the time of week.
+    // Reports at Monday 01:00:18 GPS (01:00:00 UTC with the 18 s offset),
+    // dated as the receiver thinks; the date and time shown come from the
+    // corrected week and the time of week.
     const uint32_t build = GpsWeekOfDate(2026, 12, 30);
-    PrimaryTiming t;
-    t.week = 1053;
-    t.timeOfWeek = 86400 + 3600 + 18;   // Monday 01:00:18 GPS, 01:00:00 UTC
-    t.utcOffset = 18;
-    t.timingFlags = 0x01;
-    t.day = 14, t.month = 3, t.year = 2000;
-    EXPECT_EQ(ApplyWeekRollover(t, build), 1024);
-    EXPECT_EQ(t.week, 2077);
-    EXPECT_EQ(t.weekCorrection, 1024);
-    EXPECT_EQ(t.year, 2019);
-    EXPECT_EQ(t.month, 10);
-    EXPECT_EQ(t.day, 28);
-    EXPECT_EQ(t.hours, 1);
-    EXPECT_EQ(t.minutes, 0);
-    EXPECT_EQ(t.seconds, 0);
-    // GPS time (flag clear): no offset taken off.
-    PrimaryTiming g = t;
-    g.week = 1053;
-    g.timingFlags = 0x00;
-    ApplyWeekRollover(g, build);
-    EXPECT_EQ(g.seconds, 18);
-    // A time that is not set is not corrected; neither is a genuine week.
-    PrimaryTiming notSet = t;
-    notSet.week = 1053;
-    notSet.weekCorrection = 0;
-    notSet.timingFlags = 0x04;
-    EXPECT_EQ(ApplyWeekRollover(notSet, build), 0);
-    EXPECT_EQ(notSet.week, 1053);
-    PrimaryTiming genuine = t;
-    genuine.week = 1849;
-    genuine.weekCorrection = 0;
-    genuine.day = 20;
-    EXPECT_EQ(ApplyWeekRollover(genuine, build), 0);
-    EXPECT_EQ(genuine.day, 20);
+    struct Report {
+        const char* name;
+        uint16_t week;
+        uint8_t flags;
+        int32_t added;
+        uint16_t year;
+        uint8_t month, day, hour, second;
+    } reports[] = {
+        {"UTC time: the offset is taken off", 1053, 0x01, 1024, 2019, 10, 28, 1, 0},
+        {"GPS time: no offset", 1053, 0x00, 1024, 2019, 10, 28, 1, 18},
+        {"a time that is not set stays", 1053, 0x05, 0, 2000, 3, 14, 7, 7},
+        {"a genuine week stays", 1849, 0x01, 0, 2000, 3, 14, 7, 7},
+    };
+    for (const Report& r : reports) {
+        SCOPED_TRACE(r.name);
+        PrimaryTiming t;
+        t.week = r.week;
+        t.timeOfWeek = 86400 + 3600 + 18;
+        t.utcOffset = 18;
+        t.timingFlags = r.flags;
+        t.year = 2000, t.month = 3, t.day = 14, t.hours = 7, t.seconds = 7;
+        t.weekCorrection = 99;   // left from an earlier report: replaced when corrected
+        EXPECT_EQ(ApplyWeekRollover(t, build), r.added);
+        EXPECT_EQ(t.week, r.week + r.added);
+        if (r.added)
+            EXPECT_EQ(t.weekCorrection, r.added);
+        EXPECT_EQ(t.year, r.year);
+        EXPECT_EQ(t.month, r.month);
+        EXPECT_EQ(t.day, r.day);
+        EXPECT_EQ(t.hours, r.hour);
+        EXPECT_EQ(t.seconds, r.second);
+    }
 }
 
 // Own row, else a free row, else the oldest; a row is blanked by the fifth
