@@ -93,6 +93,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 return out;
             }
             out.screenshotWindow = value;
+        } else if (name == "--open-window") {
+            if (!takeValue())
+                return out;
+            if (value.empty()) {
+                out.error = "--open-window needs a menu handler name";
+                return out;
+            }
+            out.openWindow = value;
         } else if (name == "--screenshot-delay") {
             if (!takeValue())
                 return out;
@@ -135,7 +143,8 @@ std::string CommandLineUsage()
            "                 tcp://host:port)\n"
            "  --simulate     start the built-in simulated receiver and open it\n"
            "  --scenario S   simulator scenario: normal (or freqref), timing,\n"
-           "                 antenna-open, holdover, fpga-refuse, error-log\n"
+           "                 antenna-open, holdover, fpga-refuse, error-log,\n"
+           "                 aiding, leap-second, rollover\n"
            "  --speed X      simulated seconds per real second (default 1)\n"
            "  --seed N       simulator random seed (default 1)\n"
            "  --screenshot F save the main window as the PNG file F, then quit\n"
@@ -147,6 +156,8 @@ std::string CommandLineUsage()
            "                 clients, read-only (ADDR defaults to 127.0.0.1)\n"
            "  --metrics [ADDR:]PORT  serve the receiver state as metrics for scraping\n"
            "                 at http://ADDR:PORT/metrics (ADDR defaults to 127.0.0.1)\n"
+           "  --open-window H  run the menu handler H once the main window is shown;\n"
+           "                 --screenshot without --screenshot-window then saves its window\n"
            "  --help         show this text\n"
            "  --version      show the version\n";
 }

@@ -4,7 +4,7 @@
 // (-d5: developer mode and COM5; /p3: COM3; x150: COM50). Named options
 // (--port NAME, --simulate, --scenario NAME, --speed X, --seed N,
 // --screenshot FILE, --screenshot-delay S, --screenshot-window HANDLER,
-// --share [ADDR:]PORT, --metrics [ADDR:]PORT, --help, --version) are recognised anywhere and never count as the first
+// --share [ADDR:]PORT, --metrics [ADDR:]PORT, --open-window HANDLER, --help, --version) are recognised anywhere and never count as the first
 // argument.
 #pragma once
 #include <cstdint>
@@ -26,6 +26,9 @@ struct CommandLine {
     std::string screenshotWindow;
     std::string share;          // --share [ADDR:]PORT: serve the received bytes over TCP (read-only)
     std::string metrics;        // --metrics [ADDR:]PORT: serve the metrics page over HTTP
+    // --open-window HANDLER: run this menu handler once the main window is
+    // shown (a window to measure, or to let fill before its screenshot).
+    std::string openWindow;
     bool help = false;
     bool version = false;
     std::string error;          // set when an option is unknown or lacks its value

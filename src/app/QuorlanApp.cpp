@@ -16,6 +16,9 @@
 #include "customer/VandrelBinary.h"
 #include "customer/ZelkCustomerPort.h"
 #include "app/Sharing.h"
+#include "app/InfoMenus.h"
+#include "info/InfoSettings.h"
+#include "info/InfoWindows.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -83,6 +86,7 @@ QuorlanApp::~QuorlanApp()
     m_binary.reset();
     m_customerPort.reset();
     m_sharing.reset();
+    m_info.reset();
     m_plots.reset();
     m_rawPkts.reset();
     m_logging.reset();
@@ -247,6 +251,12 @@ void QuorlanApp::createWindows()
         m_logging->setUnitKindCaptions(freq);
         m_plots->setUnitKindCaptions(freq);
     };
+    m_info = std::make_unique<InfoWindows>(*m_link, main);
+    m_info->weekRollover = ReadWeekRolloverIni(m_iniReadPath);
+    m_info->applyWeekRollover();
+    m_info->replaying = [this] { return m_logging && m_logging->readerRunning(); };
+    BindInfoMenus(*main, *m_info, m_iniPath);
+
     captions(main->frequencyReference());
     connect(main, &TForm_Main::unitKindChanged, this, captions);
 

@@ -17,6 +17,7 @@ class RfWindows;
 class ReceiverEvents;
 class SerialTransport;
 class SettingsStore;
+class InfoWindows;
 class SetupWindows;
 class Sharing;
 class SimPtyServer;
@@ -69,6 +70,7 @@ public:
     TForm_About& aboutForm() { return *m_about; }
     TForm_ComPort& comPortForm() { return *m_comPort; }
     SetupWindows& setupWindows() { return *m_setup; }
+    InfoWindows& infoWindows() { return *m_info; }
     TForm_Logging& loggingForm() { return *m_logging; }
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<TForm_About> m_about;
     std::unique_ptr<TForm_ComPort> m_comPort;
     std::unique_ptr<SetupWindows> m_setup;
+    std::unique_ptr<InfoWindows> m_info;
     std::unique_ptr<TForm_Logging> m_logging;
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,9 @@ QList<QWidget*> OtherVisibleWindows(const QWidget* main)
 }
 
 // --screenshot: after the delay save the main window, or the window that a
-// menu handler opens, as PNG and end the program.
-void ScheduleScreenshot(QuorlanApp& quorlan, const CommandLine& cmd, QObject* context)
+// menu handler opens (or --open-window opened), as PNG and end the program.
+void ScheduleScreenshot(QuorlanApp& quorlan, const CommandLine& cmd, QObject* context,
+                        const QPointer<QWidget>* openedAtStart)
 {
     const QString file = QString::fromStdString(cmd.screenshot);
     const QString handler = QString::fromStdString(cmd.screenshotWindow);
@@ -63,10 +65,10 @@ void ScheduleScreenshot(QuorlanApp& quorlan, const CommandLine& cmd, QObject* co
         // Leaves a modal window's loop as well as the main loop.
         QCoreApplication::exit(ok ? 0 : 1);
     };
-    QTimer::singleShot(int(cmd.screenshotDelay * 1000), context, [&quorlan, handler, save, context] {
+    QTimer::singleShot(int(cmd.screenshotDelay * 1000), context, [&quorlan, handler, save, context, openedAtStart] {
         TForm_Main& main = quorlan.mainForm();
         if (handler.isEmpty()) {
-            save(&main);
+            save(openedAtStart && *openedAtStart ? openedAtStart->data() : &main);
             return;
         }
         const QList<QWidget*> before = OtherVisibleWindows(&main);
@@ -168,7 +170,16 @@ int main(int argc, char** argv)
     if (std::getenv("QUORLAN_REPORT_STARTUP"))
         new FirstPaintReporter(&quorlan->mainForm(), sinceMain);
     quorlan->mainForm().show();
+    QPointer<QWidget> openedAtStart;
+    if (!cmd.openWindow.empty()) {
+        TForm_Main& main = quorlan->mainForm();
+        const QList<QWidget*> before = OtherVisibleWindows(&main);
+        main.runMenuHandler(QString::fromStdString(cmd.openWindow));
+        for (QWidget* w : OtherVisibleWindows(&main))
+            if (!before.contains(w) && !openedAtStart)
+                openedAtStart = w;
+    }
     if (!cmd.screenshot.empty())
-        ScheduleScreenshot(*quorlan, cmd, &app);
+        ScheduleScreenshot(*quorlan, cmd, &app, &openedAtStart);
     return app.exec();
 }

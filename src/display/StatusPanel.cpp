@@ -97,7 +97,9 @@ QGroupBox* StatusPanel::buildTimeGroup()
     m_tmode->installEventFilter(this);
     m_utcLabel->setMinimumWidth(m_utcLabel->fontMetrics().horizontalAdvance("No UTC Info") + 4);
     AddValueRow(grid, 0, MakeRowLabel("TOW", g), m_tow, MakeRowLabel("seconds", g));
-    AddValueRow(grid, 1, MakeRowLabel("Week", g), m_week);
+    m_weekNote = MakeRowLabel(QString(), g, "Label_WeekRollover");
+    SetHint(m_weekNote, "Weeks added by the week-rollover correction (View > Week Rollover)");
+    AddValueRow(grid, 1, MakeRowLabel("Week", g), m_week, m_weekNote);
     AddValueRow(grid, 2, MakeRowLabel("UTC Offset", g), m_utcOffset, m_utcLabel);
     AddValueRow(grid, 3, MakeRowLabel("Time", g), m_time, m_tmode);
     grid->addWidget(m_tstat, 3, 3);
@@ -207,6 +209,12 @@ QGroupBox* StatusPanel::buildAlarmGroup()
         m_minorShape[r.bit] = shape;
         grid->addWidget(shape, row, 0);
         grid->addWidget(label, row, 1);
+        if (r.bit == 7) {
+            m_leapDate = MakeRowLabel(QString(), g, "Label_LeapSecondDate");
+            SetHint(m_leapDate, "When the announced leap second takes effect (View > UTC Info...)");
+            m_leapDate->hide();
+            grid->addWidget(m_leapDate, row, 2);
+        }
         ++row;
     }
     m_antennaOpen = g->findChild<QLabel*>("Label25");
@@ -326,6 +334,7 @@ void StatusPanel::showPrimaryTiming(const PrimaryTiming& t)
 {
     m_tow->setText(Q(Fmt("%u", unsigned(t.timeOfWeek))));
     m_week->setText(Q(Fmt("%u", unsigned(t.week))));
+    m_weekNote->setText(t.weekCorrection ? Q(Fmt("week +%d", int(t.weekCorrection))) : QString());
     m_utcOffset->setText(Q(Fmt("%d", int(t.utcOffset))));
     m_tmode->setText(TimingModeText(t.timingFlags));
     m_utcLabel->setText(UtcInfoText(t.timingFlags));
@@ -372,6 +381,14 @@ void StatusPanel::showSupplementalTiming(const SupplementalTiming& s)
                        : (s.minorAlarms & 0x0001)  ? Colors::Yellow
                                                    : Colors::Lime;
     m_minorShape[0]->setBrushColor(osc);
+    m_leapPending = s.minorAlarms & 0x0080;
+    m_leapDate->setVisible(m_leapPending && !m_leapDate->text().isEmpty());
+}
+
+void StatusPanel::setLeapSecondDate(const QString& text)
+{
+    m_leapDate->setText(text);
+    m_leapDate->setVisible(m_leapPending && !text.isEmpty());
 }
 
 void StatusPanel::showTemperature()

@@ -37,6 +37,9 @@ public:
     bool frequencyReference() const { return m_frequencyReference; }
     QWidget* discStatusGroup() const;
     bool fahrenheit() const { return m_fahrenheit; }
+    // The date and time of the announced leap second, shown beside "Leap
+    // Second Pending" while that alarm is on; empty: none known.
+    void setLeapSecondDate(const QString& text);
 
 public slots:
     // Switches the temperature between deg C and deg F.
@@ -85,6 +88,9 @@ private:
     TPanel *m_tow = nullptr, *m_week = nullptr, *m_utcOffset = nullptr, *m_tstat = nullptr;
     TPanel *m_time = nullptr, *m_date = nullptr;
     QLabel *m_tmode = nullptr, *m_utcLabel = nullptr;
+    QLabel* m_weekNote = nullptr;    // the rollover correction, "week +1024"
+    QLabel* m_leapDate = nullptr;
+    bool m_leapPending = false;
     // 8F-AC
     TPanel *m_rmode = nullptr, *m_discMode = nullptr, *m_survey = nullptr, *m_holdover = nullptr;
     TPanel *m_majAlarm = nullptr, *m_minAlarm = nullptr, *m_stat2 = nullptr, *m_discActivity = nullptr;

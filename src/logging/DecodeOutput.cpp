@@ -55,6 +55,7 @@ void DecodeWriter::reset()
     std::memset(m_byId, 0, sizeof m_byId);
     std::memset(m_bySub, 0, sizeof m_bySub);
     m_state = ReceiverState{};
+    m_state.rolloverWeek = m_rolloverWeek;
     m_headerDone = false;
     m_first = true;
     m_depth = 0;

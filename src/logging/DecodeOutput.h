@@ -32,6 +32,14 @@ public:
 
     // One received packet: its id and its payload (sub-code included).
     void packet(int id, const uint8_t* payload, int length);
+    // Week-rollover correction of 8F-AB (JSON and CSV) against `buildWeek`;
+    // 0, the default, leaves the weeks as recorded.
+    void setWeekRollover(uint32_t buildWeek)
+    {
+        m_rolloverWeek = buildWeek;
+        m_state.rolloverWeek = buildWeek;
+        m_records.blank().rolloverWeek = buildWeek;
+    }
     // Ends the output: the summary table is written, everything is flushed.
     void finish();
     // Starts again as a new writer would, keeping the buffers (the fuzz
@@ -107,6 +115,7 @@ private:
     RouteRecords m_records;
     ReceiverState m_state;
     bool m_first = true;
+    uint32_t m_rolloverWeek = 0;
     int m_depth = 0;
     DataLogColumns m_columns;
     std::string m_row;

@@ -139,7 +139,10 @@ void SimReceiver::handlePacket(int id, const uint8_t* p, int n)
             ok = false;
         break;
     case 0x8E:
-        ok = n >= 1 && handle8E(p, n);
+        ok = n >= 1 && (handle8E(p, n) || handleProductRequest(id, p, n));
+        break;
+    case 0x1F:
+        ok = handleProductRequest(id, p, n);
         break;
     case 0x38:
     case 0x39:

@@ -1,9 +1,9 @@
 // Answers to the information and diagnostic requests: raw measurements
 // (0x3A -> 0x5A), tracking status (0x3C -> 0x5C), the UTC record
-// (0x38 01 05 00 -> 0x58), the satellite enable state (0x39 03 00 -> 0x59),
-// the PPS diagnostics of the 0x3F family (-> 0x5F) and the diagnostic status
-// of the 8E-AF family (-> 8F-AF 02). The front end's commands of the 0x3F
-// family are answered in SimFrontEnd.cpp.
+// (0x38 01 05 00 -> 0x58), the satellite enable commands (0x39, answered in
+// SimInfoCommands.cpp), the PPS diagnostics and spectrum snapshot of the
+// 0x3F family (-> 0x5F) and the diagnostic status of the 8E-AF family
+// (-> 8F-AF 02).
 #include <cmath>
 
 #include "sim/SimReceiver.h"
@@ -24,10 +24,7 @@ bool SimReceiver::handleInfoRequest(int id, const uint8_t* p, int n)
         sendUtcRecord();
         return true;
     case 0x39:
-        if (n != 2 || p[0] != 0x03)
-            return false;
-        sendSvEnableState();
-        return true;
+        return handleSvCommand(p, n);
     case 0x3A:
     case 0x3C:
         // 0 asks for every tracked satellite, else the one PRN.
@@ -90,32 +87,28 @@ void SimReceiver::sendTrackingStatus(const SimSatellite& sat)
     PutSingle(sat.level, p + 5);
     PutSingle(float(m_status.timeOfWeek), p + 9);
     PutSingle(float(sat.elevation * kDegToRad), p + 13);
-    PutSingle(float(std::fmod(sat.prn * 47.0, 360.0) * kDegToRad), p + 17);
+    PutSingle(float(sat.azimuth * kDegToRad), p + 17);
     send(p, sizeof p);
 }
 
 void SimReceiver::sendUtcRecord()
 {
     // Operation 2 (data out), type 5, PRN 0, 39 data bytes: 13 reserved, A0
-    // (double), A1, delta-t LS, t_ot, WN_t, WN_LSF, DN, delta-t LSF.
+    // (double), A1, delta-t LS, t_ot, WN_t, WN_LSF, DN, delta-t LSF. The
+    // weeks are the low 8 bits the satellites broadcast.
     uint8_t p[44] = {0x58, 0x02, 0x05, 0x00, 39};
     uint8_t* q = p + 5 + 13;
+    uint32_t leapWeek = 0;
+    uint16_t leapDay = 0;
+    leapSecondSchedule(leapWeek, leapDay);
     PutDouble(2.3e-9, q);
     PutSingle(-1.2e-14f, q + 8);
     PutU16(m_status.utcOffset, q + 12);
     PutSingle(589824.0f, q + 14);
-    PutU16(m_status.week, q + 18);
-    PutU16(m_status.week, q + 20);
-    PutU16(7, q + 22);
+    PutU16(m_status.week & 0xFF, q + 18);
+    PutU16(uint16_t(leapWeek & 0xFF), q + 20);
+    PutU16(leapDay, q + 22);
     PutU16(uint16_t(m_status.utcOffset + (m_status.leapPending ? 1 : 0)), q + 24);
-    send(p, sizeof p);
-}
-
-void SimReceiver::sendSvEnableState()
-{
-    // Operation 3, then one byte per PRN 1...32: 0 enabled, 1 disabled. The
-    // simulator never disables a satellite.
-    uint8_t p[34] = {0x59, 0x03};
     send(p, sizeof p);
 }
 

@@ -9,6 +9,7 @@
 
 #include "zelk/reports/TimingPackets.h"
 #include "sim/SimDiagnostics.h"
+#include "zelk/reports/WeekRollover.h"
 #include "zelk/PortChannel.h"
 
 namespace {
@@ -23,13 +24,17 @@ constexpr int kLockHold = 10;          // ... held for this many seconds
 
 double Finite(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-enum Kind { Normal, Timing, AntennaOpen, Holdover };
+enum Kind { Normal, Timing, AntennaOpen, Holdover, LeapSecond, Rollover };
 struct ScenarioName { const char* name; Kind kind; };
 const ScenarioName kScenarios[] = {
     {"normal", Normal}, {"freqref", Normal}, {"timing", Timing},
     {"antenna-open", AntennaOpen}, {"holdover", Holdover},
     {"fpga-refuse", Normal}, {"error-log", Normal}, {"aiding", Normal},
+    {"leap-second", LeapSecond}, {"rollover", Rollover},
 };
+// The rolled-over receiver: a timing receiver of 2019 that counts its week
+// in 10 bits and so reports 1024 weeks back.
+constexpr uint16_t kRolloverTrueWeek = 2053;
 
 const ScenarioName* FindScenario(const std::string& name)
 {
@@ -97,24 +102,23 @@ SimReceiver::SimReceiver(const SimOptions& options)
     m_tempPhase = m_rng.uniform(0, 6.283185307179586);
     m_status.leapPending = options.seed % 3 == 0;
 
-    // Twelve satellite slots; 8 to 12 of them above the horizon.
-    int prns[32];
-    for (int i = 0; i < 32; ++i)
-        prns[i] = i + 1;
-    for (int i = 31; i > 0; --i)
-        std::swap(prns[i], prns[m_rng.range(0, i)]);
-    const int inView = m_rng.range(8, 12);
-    for (int k = 0; k < kSimMaxSatellites; ++k) {
-        SimSatellite& sat = m_status.sats[k];
-        sat.prn = uint8_t(prns[k]);
-        sat.elevation = k < inView ? float(m_rng.uniform(8, 85)) : float(m_rng.uniform(-4, -1));
-        m_elevRate[k] = float(m_rng.uniform(0.002, 0.008) * (k < inView && m_rng.uniform() < 0.5 ? -1 : 1));
-        m_levelBase[k] = float(m_rng.uniform(-2, 2));
-    }
-    m_rejectIndex = m_rng.range(0, inView - 1);
-
+    // Twelve channels on the highest satellites; their levels differ a little.
     const Kind kind = s ? s->kind : Normal;
-    m_status.unitKind = kind == Timing ? 0 : 1;
+    if (kind == Rollover) {
+        m_status.week = uint16_t(kRolloverTrueWeek + options.seed % 100 - kWeekRolloverSpan);
+        m_weekRollovers = 1;
+    }
+    if (kind == LeapSecond)
+        m_status.leapPending = true;
+    placeSatellites(true);
+    int inView = 0;
+    for (int k = 0; k < kSimMaxSatellites; ++k) {
+        m_levelBase[k] = float(m_rng.uniform(-2, 2));
+        inView += m_status.sats[k].elevation > 0;
+    }
+    m_rejectIndex = m_rng.range(0, inView > 0 ? inView - 1 : 0);
+
+    m_status.unitKind = kind == Timing || kind == Rollover ? 0 : 1;
     m_status.antennaOpen = kind == AntennaOpen;
     m_status.temperature = float(m_tempBase);
     powerUp();
@@ -263,33 +267,10 @@ void SimReceiver::stepSatellites()
     const double elevMask = Finite(c.elevationMask, 0) * kRadToDeg;
     const double sigMask = Finite(c.signalMask, 0);
 
-    int inView = 0;
-    for (int k = 0; k < kSimMaxSatellites; ++k)
-        inView += s.sats[k].elevation > 0;
-
+    placeSatellites(false);
     int rank = 0, tracked = 0;
     for (int k = 0; k < kSimMaxSatellites; ++k) {
         SimSatellite& sat = s.sats[k];
-        sat.elevation += m_elevRate[k];
-        if (sat.elevation > 88 && m_elevRate[k] > 0)
-            m_elevRate[k] = -m_elevRate[k];
-        // A satellite that sets is replaced by another one rising, so that
-        // 8 to 12 stay in view.
-        if (sat.elevation < -5 || (sat.elevation <= 0 && m_elevRate[k] < 0 && inView <= 8)) {
-            uint8_t prn = sat.prn;
-            for (int tries = 0; tries < 64; ++tries) {
-                prn = uint8_t(m_rng.range(1, 32));
-                bool taken = false;
-                for (const auto& o : s.sats)
-                    taken = taken || o.prn == prn;
-                if (!taken)
-                    break;
-            }
-            sat.prn = prn;
-            sat.elevation = inView < 8 ? 1.0f : -4.0f;
-            m_elevRate[k] = float(m_rng.uniform(0.002, 0.008));
-            sat.tracked = false;
-        }
         const bool up = sat.elevation > 0;
         const double level = 31.0 + 17.0 * std::sin(std::max(0.0f, sat.elevation) * kDegToRad) + m_levelBase[k] +
                              0.4 * m_rng.gauss();
@@ -299,7 +280,8 @@ void SimReceiver::stepSatellites()
         if (up)
             ++rank;
         sat.used = sat.tracked && sat.elevation >= elevMask && sat.level >= sigMask &&
-                   (c.mode != 1 || m_settings.singleSatPrn == 0 || sat.prn == m_settings.singleSatPrn);
+                   (c.mode != 1 || m_settings.singleSatPrn == 0 || sat.prn == m_settings.singleSatPrn) &&
+                   !(sat.prn >= 1 && sat.prn <= 32 && m_settings.svDisabled[sat.prn - 1]);
         sat.rejected = false;
         tracked += sat.tracked;
     }

@@ -78,6 +78,8 @@ struct SimSettings {
     uint32_t surveyLength = 2000;   // fixes (one per second)
     SimDiscParams disc;
     uint8_t portConfig[10] = {0xFF, 7, 7, 3, 0, 0, 0, 2, 2, 0}; // 0xBC after the id
+    uint8_t svDisabled[32] = {};       // 0x39 01/02: 1 = kept out of the selection, PRN 1 first
+    uint8_t svIgnoreHealth[32] = {};   // 0x39 04/05: 1 = used whatever its health
 };
 
 // The FPGA block that the "fpga-refuse" scenario refuses (counted from 1).
@@ -100,6 +102,7 @@ struct SimSatellite {
     uint8_t prn = 0;
     float level = 0;                // dB-Hz-like
     float elevation = 0;            // degrees
+    float azimuth = 0;              // degrees from north
     bool tracked = false;
     bool used = false;              // in the fix
     bool rejected = false;          // TRAIM-rejected
@@ -259,7 +262,17 @@ private:
     void sendRawMeasurement(const SimSatellite& sat);
     void sendTrackingStatus(const SimSatellite& sat);
     void sendUtcRecord();
-    void sendSvEnableState();
+    void sendSvEnableState(uint8_t operation);
+
+    // satellites in the sky, product information, satellite selection
+    // commands, the leap second (SimSky.cpp, SimInfoCommands.cpp)
+    void placeSatellites(bool start);
+    bool handleProductRequest(int id, const uint8_t* p, int n);
+    bool handleSvCommand(const uint8_t* p, int n);
+    // Week and day number (1 = Sunday) of the leap second the UTC record
+    // announces: the next end of June or December when one is pending, else
+    // the last one (end of 2016).
+    void leapSecondSchedule(uint32_t& week, uint16_t& dayNumber) const;
     void sendPpsDiagnostics();
     void sendDiagnosticStatus();
 
@@ -311,7 +324,6 @@ private:
     double m_savedLat = 0, m_savedLon = 0, m_savedAlt = 0;
     double m_sumLat = 0, m_sumLon = 0, m_sumAlt = 0;       // survey average
     float m_levelBase[kSimMaxSatellites] = {};
-    float m_elevRate[kSimMaxSatellites] = {};
-    int m_satsInView = 0;
     int m_rejectIndex = -1;
+    int m_weekRollovers = 0;        // 1024-week rollovers the reported week is behind the sky's
 };

@@ -2,6 +2,7 @@
 
 #include "zelk/reports/DiagPackets.h"
 #include "zelk/reports/DiscPackets.h"
+#include "zelk/reports/InfoReports.h"
 #include "zelk/reports/PacketMaskPackets.h"
 #include "zelk/reports/ReceiverConfigPackets.h"
 #include "zelk/reports/RfReports.h"
@@ -66,14 +67,27 @@ std::vector<RouteEntry> CoreRouteEntries()
         MakeRoute<SpectrumBlock, DecodeSpectrumBlock, DescribeSpectrumBlock>(R::RfSpectrum, 0, "RF spectrum block"),
 
         // Reports kept whole until a window of their own decodes them.
-        MakeRawRoute(R::SoftwareVersion, "software version"),
-        MakeRawRoute(R::SystemData, "GPS system data"),
-        MakeRawRoute(R::SvEnable, "satellite enable/disable state"),
-        MakeRawRoute(R::RawMeasurements, "raw measurements"),
-        MakeRawRoute(R::TrackingStatus, "tracking status"),
+        // The information windows' reports; a window shows the bytes of one
+        // it cannot decode, so the record always comes, with its result.
+        MakeCheckedRoute<SoftwareVersionReport, DecodeSoftwareVersion, DescribeSoftwareVersion>(R::SoftwareVersion,
+                                                                                                 "software version"),
+        MakeCheckedRoute<SvEnableReport, DecodeSvEnable, DescribeSvEnable>(R::SvEnable,
+                                                                           "satellite enable/disable state"),
+        MakeCheckedRoute<RawMeasurementReport, DecodeRawMeasurement, DescribeRawMeasurement>(R::RawMeasurements,
+                                                                                              "raw measurements"),
+        MakeCheckedRoute<TrackingStatusReport, DecodeTrackingStatus, DescribeTrackingStatus>(R::TrackingStatus,
+                                                                                              "tracking status"),
+        MakeRoute<ParameterBytesReport, DecodeParameterBytes>(R::ManufParams, 0, "manufacturing parameters"),
+        MakeRoute<ParameterBytesReport, DecodeParameterBytes>(R::ProdParams, 0, "production parameters"),
+        MakeRoute<SystemDataReport, DecodeSystemDataReport, DescribeSystemDataReport>(
+            R::SystemData, 0, "GPS system data", [] {
+                RouteOptions o;
+                o.partial = true;
+                return o;
+            }()),
+
+        // Families whose rows are added below; what no row takes is kept whole.
         MakeRawRoute(R::Diagnostic, "diagnostic reports"),
-        MakeRawRoute(R::ManufParams, "manufacturing parameters"),
-        MakeRawRoute(R::ProdParams, "production parameters"),
         MakeRawRoute(R::DiagReport, "diagnostic report"),
     };
 }

@@ -182,6 +182,12 @@ public:
     void prepare(int route);
 
 private:
+public:
+    // The receiver state the records are read against when they do not go
+    // into one (its settings, such as the week-rollover correction, apply).
+    ReceiverState& blank() { return m_blank; }
+
+private:
     const RouteTable& m_table;
     std::vector<void*> m_records;
     bool m_intoState = true;
@@ -235,3 +241,37 @@ private:
     RouteRecords m_records;
     std::shared_ptr<SubscriberLists<void(const void*, const ZelkPacket&)>> m_subs;
 };
+
+// A report whose window shows the bytes of a packet it cannot decode: the
+// record always arrives, with the decoder's result beside the fields.
+template <typename R>
+struct CheckedReport {
+    R value;
+    DecodeStatus status = DecodeStatus::Ok;
+    PayloadView payload;
+};
+
+namespace detail {
+template <typename R, auto Decode>
+DecodeStatus DecodeChecked(const PayloadView& p, CheckedReport<R>& out)
+{
+    out.payload = p;
+    out.status = Decode(p, out.value);
+    return DecodeStatus::Ok;
+}
+template <typename R, auto Describe>
+void DescribeChecked(const CheckedReport<R>& r, FieldSink& f)
+{
+    if (r.status == DecodeStatus::Ok)
+        Describe(r.value, f);
+    else
+        f.field("error", std::string_view(r.status == DecodeStatus::Short ? "short" : "length"));
+}
+} // namespace detail
+
+// The route of a CheckedReport<R> record decoded by `Decode` and described by `Describe`.
+template <typename R, auto Decode, auto Describe>
+RouteEntry MakeCheckedRoute(RouteKey key, const char* name)
+{
+    return MakeRoute<CheckedReport<R>, detail::DecodeChecked<R, Decode>, detail::DescribeChecked<R, Describe>>(key, 0, name);
+}

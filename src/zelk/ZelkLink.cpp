@@ -193,6 +193,7 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
         break;
     }
 
+    m_state.rolloverWeek = (!m_session.mainLent() || m_rolloverReplays) ? m_rolloverWeek : 0;
     const DecodeStatus st = m_routes.deliver(route, pkt, m_state);
     if (entry.stateSlot && (st == DecodeStatus::Ok || (st == DecodeStatus::Short && entry.partial)))
         events.stateChanged(EventOf(entry.step, entry.key));

@@ -92,6 +92,14 @@ public:
     // Clears the receiver state and tells the listeners that the source changed.
     void ResetReceiverState();
 
+    // Week-rollover correction of 8F-AB against `buildWeek` (0: off), for
+    // live data and, with `replaysToo`, for a replay.
+    void setWeekRollover(uint32_t buildWeek, bool replaysToo)
+    {
+        m_rolloverWeek = buildWeek;
+        m_rolloverReplays = replaysToo;
+    }
+
     const DispatchOptions& options() const { return m_options; }
     void setOption(bool DispatchOptions::*option, bool on) { m_options.*option = on; }
     void setOptions(const DispatchOptions& options) { m_options = options; }
@@ -154,6 +162,8 @@ private:
     DispatchOptions m_options;
     PacketWatchdogs m_watchdogs;
     int32_t m_holdOff = 0;
+    uint32_t m_rolloverWeek = 0;
+    bool m_rolloverReplays = false;
     std::function<void(PortChannel&)> m_dispatch;
     Subscription m_lostSub;
     std::string m_lastDevice;       // the device the receiver state belongs to

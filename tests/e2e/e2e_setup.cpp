@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,18 +32,10 @@
 #include "setup/Survey.h"
 #include "sim/SimPtyServer.h"
 #include "support/WidgetTesting.h"
+#include "support/WindowTests.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        ADD_FAILURE() << "no widget " << name;
-    return w;
-}
 
 QString Text(QWidget* root, const char* edit) { return Find<QLineEdit>(root, edit)->text(); }
 void Type(QWidget* root, const char* edit, const QString& text) { Find<QLineEdit>(root, edit)->setText(text); }

@@ -82,6 +82,26 @@ void DiagnosticReport(const ZelkPacket& p)
     }
 }
 
+// A decoder of the report files, as a predicate: true when it decoded.
+template <typename Record, DecodeStatus (*Decode)(const PayloadView&, Record&)>
+bool Decoded(const PayloadView& p, Record& r)
+{
+    return Decode(p, r) == DecodeStatus::Ok;
+}
+
+// The 0x58 UTC record as the UTC window reads it, with its leap second.
+bool DecodeUtcRecord(const PayloadView& p, LeapSecondEvent& out)
+{
+    SystemDataHeader h;
+    UtcParameters u;
+    if (DecodeSystemDataHeader(p, h) != DecodeStatus::Ok || h.type != uint8_t(SystemDataType::Utc) ||
+        DecodeUtcParameters(h.data, u) != DecodeStatus::Ok)
+        return false;
+    out = LeapSecondFor(u, u.wnT);
+    KeepText(LeapSecondText(out));
+    return true;
+}
+
 // The texts the status panel makes of the receiver state after each report.
 void FormatState(const ReceiverState& s)
 {
@@ -125,6 +145,15 @@ void RegisterCoreDecoders(ZelkLink& link, std::vector<Subscription>& subs)
             (void)peak;
         }
     }));
+
+    // The information windows' decoders.
+    Route2<SoftwareVersionReport>(link, Route::SoftwareVersion, Decoded<SoftwareVersionReport, DecodeSoftwareVersion>);
+    Route2<ParameterBytesReport>(link, Route::ManufParams, Decoded<ParameterBytesReport, DecodeParameterBytes>);
+    Route2<ParameterBytesReport>(link, Route::ProdParams, Decoded<ParameterBytesReport, DecodeParameterBytes>);
+    Route2<LeapSecondEvent>(link, Route::SystemData, DecodeUtcRecord);
+    Route2<SvEnableReport>(link, Route::SvEnable, Decoded<SvEnableReport, DecodeSvEnable>);
+    Route2<RawMeasurementReport>(link, Route::RawMeasurements, Decoded<RawMeasurementReport, DecodeRawMeasurement>);
+    Route2<TrackingStatusReport>(link, Route::TrackingStatus, Decoded<TrackingStatusReport, DecodeTrackingStatus>);
 
     // The status panel formats the state after every timing and signal report.
     ZelkLink* l = &link;

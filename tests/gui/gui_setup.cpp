@@ -23,18 +23,10 @@
 #include "setup/SetupWindows.h"
 #include "setup/Survey.h"
 #include "support/SentPackets.h"
+#include "support/WindowTests.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
-template <typename T>
-T* Find(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(name);
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
-
 void Click(QWidget* root, const char* button) { QTest::mouseClick(Find<QPushButton>(root, button), Qt::LeftButton); }
 
 void Type(QWidget* root, const char* edit, const QString& text) { Find<QLineEdit>(root, edit)->setText(text); }

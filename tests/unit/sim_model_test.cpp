@@ -265,13 +265,16 @@ TEST(SimModel, ScenariosDiffer)
         const char* name;
         uint8_t unitKind;
         bool antennaOpen;
-        uint8_t discMode;   // after 60 s
+        uint8_t discMode;   // after 60 s: this one
+        uint8_t orDiscMode; // or this one (a loop past power-up may have locked already)
     } cases[] = {
-        {"normal", 1, false, 4},
-        {"freqref", 1, false, 4},
-        {"timing", 0, false, 6},
-        {"antenna-open", 1, true, 1},
-        {"holdover", 1, false, 3},
+        {"normal", 1, false, 4, 0},
+        {"freqref", 1, false, 4, 0},
+        {"timing", 0, false, 6, 6},
+        {"antenna-open", 1, true, 1, 1},
+        {"holdover", 1, false, 3, 3},
+        {"leap-second", 1, false, 4, 0},
+        {"rollover", 0, false, 6, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +283,7 @@ TEST(SimModel, ScenariosDiffer)
         const auto first = sim.run(1);
         sim.run(59);
         EXPECT_EQ(s.unitKind, c.unitKind);
-        EXPECT_EQ(s.discMode, c.discMode);
+        EXPECT_TRUE(s.discMode == c.discMode || s.discMode == c.orDiscMode) << int(s.discMode);
         EXPECT_EQ(bool(s.minorAlarms & kSimAlarmAntennaOpen), c.antennaOpen);
         const auto levels = sim.ask({0x27});
         ASSERT_EQ(levels.size(), 1u);

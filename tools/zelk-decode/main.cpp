@@ -11,11 +11,12 @@
 #include "customer/CustomerDecode.h"
 #include "logging/DecodeOutput.h"
 #include "share/TcpStream.h"
+#include "zelk/reports/WeekRollover.h"
 #include "zelk/PortChannel.h"
 
 namespace {
 const char kUsage[] =
-    "Usage: zelk-decode [--summary | --csv | --customer] FILE|-|tcp://HOST:PORT\n"
+    "Usage: zelk-decode [--summary | --csv | --customer] [--week-rollover] FILE|-|tcp://HOST:PORT\n"
     "\n"
     "Decodes a packet log (the bytes received from the receiver, as read, no\n"
     "header; '-' reads standard input), or live what a TCP server sends (a\n"
@@ -56,6 +57,21 @@ const char kUsage[] =
     "claims is decoded as far as it goes and carries \"error\": \"short\". A 5F 01 19\n"
     "shorter than 8 bytes or a 5F 01 1D shorter than 131 carries \"error\": \"short\"\n"
     "and no fields.\n"
+    "  45            \"app_major\", \"app_minor\", \"app_day\", \"app_month\",\n"
+    "                \"app_year\" (2000 + the byte), the same five \"core_...\"\n"
+    "  58            \"operation\", \"type\", \"prn\", \"n\"; a UTC record (type 5)\n"
+    "                adds \"a0\", \"a1\", \"delta_t_ls\", \"t_ot\", \"wn_t\", \"wn_lsf\",\n"
+    "                \"dn\", \"delta_t_lsf\"\n"
+    "  59            \"operation\", \"flags\": [32 bytes, satellite 1 first]\n"
+    "  5A            \"prn\", \"sample_ms\", \"level\", \"code_phase\", \"doppler_hz\",\n"
+    "                \"meas_time_s\"\n"
+    "  5C            \"prn\", \"channel\", \"acquisition\", \"ephemeris\", \"level\",\n"
+    "                \"last_meas_s\", \"elevation_deg\", \"azimuth_deg\", \"old_meas\",\n"
+    "                \"integer_ms\", \"bad_data\", \"collecting\"\n"
+    "A report of the wrong length (8F-AB not 17 bytes, 8F-AC not 68, 45 not 10,\n"
+    "59 not 33, 5A not 25, 5C not 24) carries \"error\": \"length\" and no fields.\n"
+    "A 47 or 6D shorter than what it claims, or a 58 with fewer data bytes than\n"
+    "its record needs, is decoded as far as it goes and carries \"error\": \"short\".\n"
     "Floats print in the shortest form that reads back to the same value; NaN\n"
     "and infinity print as null.\n"
     "\n"
@@ -85,6 +101,12 @@ const char kUsage[] =
     "           \"tow\", \"utc_offset\", \"status\", \"error\". A frame dropped for its\n"
     "           CRC, trailer or length field carries \"error\": \"crc\", \"trailer\"\n"
     "           or \"length\".\n"
+    "--week-rollover\n"
+    "           correct the week of 8F-AB as the monitor does for live data: a\n"
+    "           week earlier than this program's build date less 1024 weeks moves\n"
+    "           forward by 1024-week steps, and the date and time are computed\n"
+    "           from the corrected week (JSON adds \"week_correction\"). Without it\n"
+    "           the weeks are printed as recorded.\n"
     "--help     this text.\n"
     "\n"
     "Exit status: 0 when the input was read to its end, 2 when it could not be\n"
@@ -129,6 +151,7 @@ int main(int argc, char** argv)
     const char* path = nullptr;
     bool formatSet = false;
     bool customer = false;
+    bool weekRollover = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -143,6 +166,8 @@ int main(int argc, char** argv)
                 return Fail("--summary and --csv exclude each other (see --help)");
             format = f;
             formatSet = true;
+        } else if (a == "--week-rollover") {
+            weekRollover = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + " (see --help)");
         } else if (path) {
@@ -174,6 +199,8 @@ int main(int argc, char** argv)
         customerWriter = std::make_unique<CustomerDecodeWriter>(out);
     else
         writer = std::make_unique<DecodeWriter>(format, out);
+    if (writer && weekRollover)
+        writer->setWeekRollover(BuildGpsWeek());
     auto failed = [&] { return customer ? customerWriter->failed() : writer->failed(); };
 
     // Blocks are read straight into the channel's receive buffer, as a drain would.

@@ -11,6 +11,7 @@ struct PrimaryTiming {
     uint8_t timingFlags = 0;
     uint8_t seconds = 0, minutes = 0, hours = 0, day = 0, month = 0;
     uint16_t year = 0;
+    int32_t weekCorrection = 0; // weeks the rollover correction added to the reported week
 };
 
 struct SupplementalTiming {
@@ -78,5 +79,7 @@ struct ReceiverState {
     PositionFix positionFix;
     VelocityFix velocityFix;
     uint32_t primaryCount = 0;      // reports decoded since start
+    // The week-rollover correction of 8F-AB against this build week; 0 = none.
+    uint32_t rolloverWeek = 0;
     uint32_t supplementalCount = 0;
 };

@@ -47,7 +47,7 @@ bool PositionValueFinite(double value, bool doublePrecision);
 // Writes the packet in the form chosen; returns its length, or 0 when a value
 // is not a finite number (no receiver can use such a position).
 int BuildAccuratePosition(const AccuratePosition& pos, std::array<uint8_t, kAccuratePositionDoubleLength>& out);
-// Sends 0x32 on `channel` (the MainPort, or a port of the indoor clock tool);
+// Sends 0x32 on `channel` (the mainPort(), or a port of the indoor clock tool);
 // a closed channel or a position that is not finite sends nothing. False
 // when nothing was built.
 bool SendAccuratePosition(ZelkLink& link, PortChannel& channel, const AccuratePosition& pos);

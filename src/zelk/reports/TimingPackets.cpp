@@ -1,5 +1,7 @@
 #include "zelk/reports/TimingPackets.h"
 
+#include "zelk/reports/WeekRollover.h"
+
 #include <cmath>
 
 DecodeStatus DecodePrimaryTiming(const PayloadView& p, PrimaryTiming& out)
@@ -16,6 +18,7 @@ DecodeStatus DecodePrimaryTiming(const PayloadView& p, PrimaryTiming& out)
     out.day = p.u8(13);
     out.month = p.u8(14);
     out.year = p.u16(15);
+    out.weekCorrection = 0;
     return DecodeStatus::Ok;
 }
 
@@ -164,8 +167,11 @@ void EcefToLla(double x, double y, double z, double& latitude, double& longitude
 DecodeStatus DecodePrimaryTimingReport(const PayloadView& p, ReceiverState& state, PrimaryTiming& out)
 {
     const DecodeStatus st = DecodePrimaryTiming(p, out);
-    if (st == DecodeStatus::Ok)
+    if (st == DecodeStatus::Ok) {
+        if (state.rolloverWeek)
+            ApplyWeekRollover(out, state.rolloverWeek);
         ++state.primaryCount;
+    }
     return st;
 }
 
@@ -189,6 +195,8 @@ void DescribePrimaryTiming(const PrimaryTiming& t, FieldSink& f)
     f.field("day", t.day);
     f.field("month", t.month);
     f.field("year", t.year);
+    if (t.weekCorrection)
+        f.field("week_correction", t.weekCorrection);
 }
 
 void DescribeSupplementalTiming(const SupplementalTiming& s, FieldSink& f)
