@@ -19,7 +19,11 @@ DiagWiring::DiagWiring(ZelkLink& link, TForm_Diag& diag, Instruments& instrument
 
     // --- the fix and timing values the window shows, after the dispatcher
     // decoded them into the receiver state
+    // A hidden window is not kept up to date (a replay brings thousands of
+    // reports a second); it shows the next report after it is shown.
     m_subs.push_back(m_link.events.stateChanged.connect([this](StateEvent e) {
+        if (!m_diag.isVisible())
+            return;
         switch (e) {
         case StateEvent::PositionFix: m_diag.ShowPositionFix(m_link.state().positionFix); break;
         case StateEvent::VelocityFix: m_diag.ShowVelocityFix(m_link.state().velocityFix); break;
