@@ -104,9 +104,7 @@ public:
         link.setOption(&DispatchOptions::trackingVisible, tracking->isVisible());
         m_subs.push_back(link.events.stateChanged.connect([&link, &w, tracking, leapPending = false](StateEvent e) mutable {
             if (e == StateEvent::SatSelection) {
-                // Shown from the next selection after the window is shown.
-                if (tracking->isVisible())
-                    tracking->ShowSelection(link.state().selection);
+                tracking->ShowSelection(link.state().selection);
             } else if (e == StateEvent::SupplementalTiming) {
                 // The date of a leap second that has just been announced is
                 // asked for once, so that the main window can show it.
