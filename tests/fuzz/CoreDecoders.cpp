@@ -8,6 +8,8 @@
 #include "diag/ErrorLog.h"
 #include "display/StatusTexts.h"
 #include "rf/Spectrum.h"
+#include "zelk/reports/InfoReports.h"
+#include "zelk/reports/LeapSecond.h"
 
 namespace {
 void KeepText(const std::string& s)
@@ -44,62 +46,21 @@ private:
     volatile unsigned m_sum = 0;
 };
 
-// The diagnostics window's second level: route, decode, and the texts of
-// the "Reports" list and of zelk-decode.
-void DiagnosticReport(const ZelkPacket& p)
+// The texts the diagnostics window and the UTC window make of their reports.
+void FormatReports(ZelkLink& link, std::vector<Subscription>& subs)
 {
-    ReadWholePayload(p);
-    const DiagRoute* r = DiagRouteFor(p.id, p.payload);
-    char json[4096];
-    volatile size_t n = AppendDiagReportJson(p.id, p.payload, json, sizeof json);
-    (void)n;
-    if (!r)
-        return;
-    KeepText(HexBytes(p.payload, 64));
-    MemoryAccessResult m;
-    PpsDiagRecord d;
-    ErrorLogEntry e;
-    FpgaAck a;
-    switch (r->kind) {
-    case DiagReportKind::MemoryResult:
-        if (DecodeMemoryResult(p.payload, m) == DecodeStatus::Ok)
-            Keep(m);
-        break;
-    case DiagReportKind::PpsDiagnostics:
-        if (DecodePpsDiagnostics(p.payload, d) == DecodeStatus::Ok)
-            Keep(d);
-        break;
-    case DiagReportKind::ErrorLogEntry:
-        if (DecodeErrorLogEntry(p.payload, e) == DecodeStatus::Ok)
-            KeepText(ErrorLogLine(e));
-        break;
-    case DiagReportKind::FpgaAck:
-        if (DecodeFpgaAck(p.payload, a) == DecodeStatus::Ok)
-            Keep(a);
-        break;
-    default:
-        break;
-    }
-}
-
-// A decoder of the report files, as a predicate: true when it decoded.
-template <typename Record, DecodeStatus (*Decode)(const PayloadView&, Record&)>
-bool Decoded(const PayloadView& p, Record& r)
-{
-    return Decode(p, r) == DecodeStatus::Ok;
-}
-
-// The 0x58 UTC record as the UTC window reads it, with its leap second.
-bool DecodeUtcRecord(const PayloadView& p, LeapSecondEvent& out)
-{
-    SystemDataHeader h;
-    UtcParameters u;
-    if (DecodeSystemDataHeader(p, h) != DecodeStatus::Ok || h.type != uint8_t(SystemDataType::Utc) ||
-        DecodeUtcParameters(h.data, u) != DecodeStatus::Ok)
-        return false;
-    out = LeapSecondFor(u, u.wnT);
-    KeepText(LeapSecondText(out));
-    return true;
+    const RouteTable& table = link.routes().table();
+    for (int r = 0; r < table.size(); ++r)
+        if (table[r].record == RecordTagOf<DiagReport>())
+            subs.push_back(link.routes().subscribe<DiagReport>(table[r].key, [](const DiagReport& d) {
+                KeepText(HexBytes(d.payload, 64));
+                if (d.route && d.route->kind == DiagReportKind::ErrorLogEntry && d.decoded == DecodeStatus::Ok)
+                    KeepText(ErrorLogLine(d.error));
+            }));
+    subs.push_back(link.routes().subscribe<SystemDataReport>(ZelkRoute::SystemData, [](const SystemDataReport& r) {
+        if (r.utc)
+            KeepText(LeapSecondText(LeapSecondFor(r.parameters, r.parameters.wnT)));
+    }));
 }
 
 // The texts the status panel makes of the receiver state after each report.
@@ -136,6 +97,8 @@ void RegisterCoreDecoders(ZelkLink& link, std::vector<Subscription>& subs)
         }));
     }
 
+    FormatReports(link, subs);
+
     // A completed spectrum snapshot runs the FFT on the bytes received, as
     // the analyzer window does.
     subs.push_back(link.routes().subscribe<SpectrumBlock>(ZelkRoute::RfSpectrum, [](const SpectrumBlock& block) {
@@ -145,15 +108,6 @@ void RegisterCoreDecoders(ZelkLink& link, std::vector<Subscription>& subs)
             (void)peak;
         }
     }));
-
-    // The information windows' decoders.
-    Route2<SoftwareVersionReport>(link, Route::SoftwareVersion, Decoded<SoftwareVersionReport, DecodeSoftwareVersion>);
-    Route2<ParameterBytesReport>(link, Route::ManufParams, Decoded<ParameterBytesReport, DecodeParameterBytes>);
-    Route2<ParameterBytesReport>(link, Route::ProdParams, Decoded<ParameterBytesReport, DecodeParameterBytes>);
-    Route2<LeapSecondEvent>(link, Route::SystemData, DecodeUtcRecord);
-    Route2<SvEnableReport>(link, Route::SvEnable, Decoded<SvEnableReport, DecodeSvEnable>);
-    Route2<RawMeasurementReport>(link, Route::RawMeasurements, Decoded<RawMeasurementReport, DecodeRawMeasurement>);
-    Route2<TrackingStatusReport>(link, Route::TrackingStatus, Decoded<TrackingStatusReport, DecodeTrackingStatus>);
 
     // The status panel formats the state after every timing and signal report.
     ZelkLink* l = &link;

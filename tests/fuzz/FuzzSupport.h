@@ -1,6 +1,7 @@
 // What the fuzz targets share: a failed check, a device that hands out its
 // bytes in chunks, and a check of the offline decoder's text.
 #pragma once
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,7 +43,7 @@ private:
     bool m_open = false;
 };
 
-// Minimal JSON grammar: objects, arrays, strings without escapes, numbers, null.
+// Minimal JSON grammar: objects, arrays, strings (escapes \" \\ \uXXXX), numbers, null.
 struct JsonLine {
     const char* p;
     const char* end;
@@ -83,8 +84,22 @@ struct JsonLine {
         if (!eat('"'))
             return false;
         while (p < end && *p != '"') {
-            if (*p == '\\' || uint8_t(*p) < 0x20)
+            if (uint8_t(*p) < 0x20)
                 return false;
+            if (*p == '\\') {
+                // \" \\ or \u and four hex digits.
+                ++p;
+                if (p < end && (*p == '"' || *p == '\\')) {
+                    ++p;
+                    continue;
+                }
+                if (!eat('u') || end - p < 4)
+                    return false;
+                for (int i = 0; i < 4; ++i, ++p)
+                    if (!std::isxdigit(static_cast<unsigned char>(*p)))
+                        return false;
+                continue;
+            }
             ++p;
         }
         return eat('"');
