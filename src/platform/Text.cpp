@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
@@ -71,5 +72,32 @@ bool ScanIntStrict(const std::string& text, int32_t& value)
     if (end == begin || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
         return false;
     value = int32_t(v);
+    return true;
+}
+
+bool ScanDoubleStrict(const std::string& text, double& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool ScanHexStrict(const std::string& text, uint32_t& value)
+{
+    const char* begin = text.c_str();
+    while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))
+        ++begin;
+    if (*begin == '-')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(begin, &end, 16);
+    if (end == begin || errno == ERANGE || v > 0xFFFFFFFFull)
+        return false;
+    value = uint32_t(v);
     return true;
 }

@@ -22,3 +22,7 @@ uint32_t ScanHex(const std::string& text);           // "%lx"
 // Whether "%d" finds a number at all that fits in 32 bits (for fields that
 // must reject text; a longer number is refused, not wrapped).
 bool ScanIntStrict(const std::string& text, int32_t& value);
+// The same for "%lf" (a number that is not finite is refused) and for
+// "%x" (a minus sign or a number beyond 32 bits is refused).
+bool ScanDoubleStrict(const std::string& text, double& value);
+bool ScanHexStrict(const std::string& text, uint32_t& value);

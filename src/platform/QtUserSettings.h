@@ -1,0 +1,12 @@
+// The user-scope settings of the program: QSettings("Corvane", "QuorlanMon")
+// (the registry under HKEY_CURRENT_USER on Windows, ~/.config on Linux), so
+// no administrator rights are needed. Every read asks the store, so a value
+// that another window changed is seen at once.
+#pragma once
+#include "platform/SettingsStore.h"
+
+class QtUserSettings : public SettingsStore {
+public:
+    std::string value(const std::string& key) const override;
+    void setValue(const std::string& key, const std::string& value) override;
+};
