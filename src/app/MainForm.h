@@ -58,8 +58,15 @@ public:
     void saveIni();
 
     PortLister portLister;
+    // The devices the pop-up offers now: those that can be opened, and the
+    // current one; COM-numbered ones first.
+    std::vector<std::string> popupDevices() const;
     // Rebuilds the pop-up's items (run each time it opens).
     void PopupMenu_ComPortsPopup();
+    // Shows a line caption in the serial panel (a port another window opened).
+    void showSerialCaption(const std::string& caption);
+    // Why the last OpenMainDevice failed.
+    const std::string& lastOpenError() const { return m_lastOpenError; }
     QMenu* comPortPopup() const { return m_comPopup; }
     void showComSettings();
     // After OK in "COM Settings" (mode 0): the receiver port reopens with the
@@ -136,6 +143,7 @@ private:
     int m_savedHeight = 0;
     int m_currentPort = 0;
     std::string m_currentDevice;
+    std::string m_lastOpenError;
     PortSettings m_openSettings;  // what the open line was opened with
     QString m_serialTextBefore;   // Panel_Serial before a pending connection
 

@@ -6,17 +6,22 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
 
+class Clock;
 class Prompter;
+class SettingsStore;
+class SystemClock;
 class RfWindows;
 class SerialTransport;
 class SetupWindows;
 class SimPtyServer;
 class TForm_About;
 class TForm_ComPort;
+class TForm_IndoorClock;
 class TForm_Logging;
 class TForm_Plots;
 class TForm_RawPkts;
@@ -33,6 +38,13 @@ struct AppOptions {
     Prompter* prompter = nullptr;
     // Tests replace the port listing of the pop-up.
     PortLister ports;
+    // Tests give the IndoorClock tool fake devices, clocks and settings
+    // (null: its own serial ports, the PC's clocks, the user's settings).
+    SerialTransport* indoorClockTransport = nullptr;
+    SerialTransport* referenceTransport = nullptr;
+    const Clock* indoorClockClock = nullptr;
+    SystemClock* systemClock = nullptr;
+    SettingsStore* userSettings = nullptr;
 };
 
 class QuorlanApp : public QObject {
@@ -50,6 +62,10 @@ public:
     SerialTransport& transport() { return *m_transport; }
     Prompter& prompter() { return *m_prompter; }
     SimPtyServer* simulator() { return m_sim.get(); }
+    // With the simulator: an indoor clock unit and a reference receiver on
+    // pseudo-terminals of their own, for the IndoorClock tool.
+    SimPtyServer* simulatedIndoorClock() { return m_simIndoorClock.get(); }
+    SimPtyServer* simulatedReference() { return m_simReference.get(); }
     TForm_Main& mainForm() { return *m_main; }
     TForm_About& aboutForm() { return *m_about; }
     TForm_ComPort& comPortForm() { return *m_comPort; }
@@ -58,13 +74,15 @@ public:
     TForm_RawPkts& rawPacketsForm() { return *m_rawPkts; }
     TForm_Plots& plotsForm() { return *m_plots; }
     RfWindows& rfWindows() { return *m_rf; }
+    TForm_IndoorClock& indoorClockForm() { return *m_indoorClock; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
     const std::string& iniPath() const { return m_iniPath; }
     const std::string& iniReadPath() const { return m_iniReadPath; }
-    // The simulator's device, empty without one.
+    // The simulator's device, empty without one; all its devices.
     std::string simulatorDevice() const;
+    std::vector<std::string> simulatorDevices() const;
 
     // "Quorlan Monitor" at start, "QuorlanMon COM%d" once a port is chosen.
     QString applicationTitle() const { return m_title; }
@@ -73,6 +91,7 @@ public:
 private:
     // Creates the tool and setup windows and binds their menu items.
     void createWindows();
+    void createIndoorClockWindow();
 
     AppOptions m_options;
     std::string m_iniPath;
@@ -84,6 +103,8 @@ private:
     Prompter* m_prompter = nullptr;
     std::unique_ptr<ZelkLink> m_link;
     std::unique_ptr<SimPtyServer> m_sim;
+    std::unique_ptr<SimPtyServer> m_simIndoorClock;
+    std::unique_ptr<SimPtyServer> m_simReference;
     std::unique_ptr<TForm_Main> m_main;
     std::unique_ptr<TForm_About> m_about;
     std::unique_ptr<TForm_ComPort> m_comPort;
@@ -92,6 +113,9 @@ private:
     std::unique_ptr<TForm_RawPkts> m_rawPkts;
     std::unique_ptr<TForm_Plots> m_plots;
     std::unique_ptr<RfWindows> m_rf;
+    std::unique_ptr<Clock> m_simulatedPcFlow;
+    std::unique_ptr<SystemClock> m_simulatedPcClock;
+    std::unique_ptr<TForm_IndoorClock> m_indoorClock;
 };
 
 // Default port listing: the ports the system reports.

@@ -1,5 +1,6 @@
 #include "zelk/RouteTable.h"
 
+#include "zelk/reports/AidingPackets.h"
 #include "zelk/reports/DiscPackets.h"
 #include "zelk/reports/PacketMaskPackets.h"
 #include "zelk/reports/ReceiverConfigPackets.h"
@@ -22,6 +23,13 @@ RouteOptions State(void* (*slot)(ReceiverState&), bool partial, RouteStep step =
     o.stateSlot = slot;
     o.partial = partial;
     o.step = step;
+    return o;
+}
+// A report shorter than its layout hands on the fields it held.
+RouteOptions Partial()
+{
+    RouteOptions o;
+    o.partial = true;
     return o;
 }
 } // namespace
@@ -64,12 +72,30 @@ std::vector<RouteEntry> CoreRouteEntries()
         MakeRoute<RfRegisterReport, DecodeRfRegisterReport, DescribeRfRegisterReport>(R::RfRegister, 0, "RF register"),
         MakeRoute<SpectrumBlock, DecodeSpectrumBlock, DescribeSpectrumBlock>(R::RfSpectrum, 0, "RF spectrum block"),
 
+        // The reports of a reference receiver and an indoor clock unit that
+        // the IndoorClock tool reads.
+        MakeRoute<GpsTimeReport, DecodeGpsTime, DescribeGpsTime>(R::GpsTime, kGpsTimeLength, "GPS time"),
+        MakeRoute<HealthReport, DecodeHealthReport, DescribeHealthReport>(R::Health, 1, "health"),
+        MakeRoute<TimeAnswer, DecodeTimeAnswer, DescribeTimeAnswer>(R::TimeAnswer, 0, "GPS time answer"),
+        MakeRoute<LlaFix, DecodeLlaFixSingle, DescribeLlaFix>(R::LlaFixSingle, kLlaSingleLength,
+                                                              "position fix, LLA single"),
+        MakeRoute<EcefFix, DecodeEcefFixDouble, DescribeEcefFix>(R::EcefFixDouble, kFixDoubleLength,
+                                                                 "position fix, ECEF double"),
+        MakeRoute<LlaFix, DecodeLlaFixDouble, DescribeLlaFix>(R::LlaFixDouble, kFixDoubleLength,
+                                                              "position fix, LLA double"),
+        MakeRoute<LlaFix, DecodeLastFixExtended, DescribeLlaFix>(R::LastFixExtended, kLastFixLength,
+                                                                 "last fix with extended information"),
+        MakeRoute<DataRequest, DecodeDataRequest, DescribeDataRequest>(R::DataRequest, kDataRequestLength,
+                                                                       "satellite data request"),
+        MakeRoute<SystemDataHeader, DecodeSystemDataHeader, DescribeSystemDataHeader>(R::SystemData, 4,
+                                                                                      "GPS system data", Partial()),
+        MakeRoute<TrackingStatusReport, DecodeTrackingStatus, DescribeTrackingStatus>(
+            R::TrackingStatus, kTrackingStatusFlagsLength, "tracking status", Partial()),
+
         // Reports kept whole until a window of their own decodes them.
         MakeRawRoute(R::SoftwareVersion, "software version"),
-        MakeRawRoute(R::SystemData, "GPS system data"),
         MakeRawRoute(R::SvEnable, "satellite enable/disable state"),
         MakeRawRoute(R::RawMeasurements, "raw measurements"),
-        MakeRawRoute(R::TrackingStatus, "tracking status"),
         MakeRawRoute(R::Diagnostic, "diagnostic reports"),
         MakeRawRoute(R::ManufParams, "manufacturing parameters"),
         MakeRawRoute(R::ProdParams, "production parameters"),

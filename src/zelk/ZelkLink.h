@@ -52,7 +52,10 @@ struct LinkEvents {
     Signal<PortChannel&, int /*id*/, int /*length*/, const uint8_t* /*payload*/, int /*direction*/> rawPacket;
     // The tagged widgets of `group` are blanked (kClearAll = all groups).
     Signal<int> clearStatus;
-    // A packet of an IndoorClock channel, before anything else happens to it.
+    // A packet for the IndoorClock tool's handler, before anything else
+    // happens to it: one of the tool's own channels when it is dispatched
+    // here, and every packet of the main port while one of the tool's roles
+    // shares it (not while the main port is lent to a replay).
     Signal<PortChannel&> indoorClockPacket;
     // Pacing of the data log and the engineering logs.
     Signal<> dataLogRecord;
@@ -122,6 +125,10 @@ public:
 
     // --- receive dispatcher -----------------------------------------------
     void DispatchMainPacket(PortChannel& channel);
+    // Lights the Rx indicator and hands the packet just completed on
+    // `channel` to the raw-packet views (direction 1): what the dispatcher
+    // does for the main port, and the IndoorClock tool for its own channels.
+    void ShowReceivedPacket(PortChannel& channel);
 
     int32_t DispatchHoldOff() const { return m_holdOff; }
     void SetDispatchHoldOff(int32_t ticks) { m_holdOff = ticks; }
