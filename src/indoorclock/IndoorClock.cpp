@@ -30,6 +30,31 @@ constexpr int kMemoLines = 300;
 constexpr int kModeIndoorClock = 1;
 constexpr int kModeReference = 2;
 
+// A service not given is one the window makes and owns.
+template <typename Made, typename Slot, typename Owned>
+void OrOwn(Slot*& slot, std::unique_ptr<Owned>& own)
+{
+    if (slot)
+        return;
+    own = std::make_unique<Made>();
+    slot = own.get();
+}
+
+// The top of each side's group: its action and "Clear Status", "Set Com"
+// and "Disconnect", the port and status panels; the rest goes below.
+QGridLayout* SideGrid(QGroupBox* group, QPushButton* action, QPushButton* clear, QPushButton* setCom,
+                      QPushButton* disconnect, TPanel* port, TPanel* status)
+{
+    auto* g = new QGridLayout(group);
+    g->addWidget(action, 0, 0, 1, 2);
+    g->addWidget(clear, 0, 2);
+    g->addWidget(setCom, 1, 0);
+    g->addWidget(disconnect, 1, 1);
+    g->addWidget(port, 2, 0, 1, 2);
+    g->addWidget(status, 2, 2);
+    return g;
+}
+
 TPanel* Panel(const char* name, const char* text, int width)
 {
     auto* p = new TPanel(name, nullptr, text);
@@ -43,27 +68,13 @@ TForm_IndoorClock::TForm_IndoorClock(ZelkLink& link, Prompter& prompter, IndoorC
 {
     setObjectName("Form_IndoorClock");
     setWindowTitle("IndoorClock Monitor");
-    if (!s.indoorClock) {
-        m_ownIndoorClock = std::make_unique<QtSerialTransport>();
-        s.indoorClock = m_ownIndoorClock.get();
-    }
-    if (!s.reference) {
-        m_ownReference = std::make_unique<QtSerialTransport>();
-        s.reference = m_ownReference.get();
-    }
-    if (!s.clock) {
-        m_ownClock = std::make_unique<SteadyClock>();
-        s.clock = m_ownClock.get();
-    }
-    if (!s.systemClock) {
-        m_ownSystemClock = std::make_unique<HostSystemClock>();
-        s.systemClock = m_ownSystemClock.get();
-    }
+    OrOwn<QtSerialTransport>(s.indoorClock, m_ownIndoorClock);
+    OrOwn<QtSerialTransport>(s.reference, m_ownReference);
+    OrOwn<SteadyClock>(s.clock, m_ownClock);
+    OrOwn<HostSystemClock>(s.systemClock, m_ownSystemClock);
     if (!s.settings) {
-        m_ownSettings = std::make_unique<QtUserSettings>();
-        m_ownMachineSettings = std::make_unique<QtMachineSettings>();
-        s.settings = m_ownSettings.get();
-        s.machineSettings = m_ownMachineSettings.get();
+        OrOwn<QtUserSettings>(s.settings, m_ownSettings);
+        OrOwn<QtMachineSettings>(s.machineSettings, m_ownMachineSettings);
     }
     m_tool = std::make_unique<IndoorClockTool>(link, *s.indoorClock, *s.reference, *s.clock, *s.systemClock,
                                                *s.settings, s.machineSettings);
@@ -105,13 +116,8 @@ void TForm_IndoorClock::build()
     CheckBox_DisableAutoUploads = MakeCheck("CheckBox_DisableAutoUploads", "Disable Automatic Uploads");
 
     QGroupBox* indClk = MakeGroup("GroupBox_IndoorClock", "IndoorClock");
-    auto* gi = new QGridLayout(indClk);
-    gi->addWidget(Button_Initialize, 0, 0, 1, 2);
-    gi->addWidget(Button_ClearIndClk, 0, 2);
-    gi->addWidget(Button_SetIndclkCom, 1, 0);
-    gi->addWidget(Button_DisconnectIndClk, 1, 1);
-    gi->addWidget(Panel_IndClkPort, 2, 0, 1, 2);
-    gi->addWidget(Panel_IndClkStatus, 2, 2);
+    QGridLayout* gi = SideGrid(indClk, Button_Initialize, Button_ClearIndClk, Button_SetIndclkCom,
+                               Button_DisconnectIndClk, Panel_IndClkPort, Panel_IndClkStatus);
     auto* steps = new QHBoxLayout;
     for (QPushButton* b : {Button_ColdReset, Button_InitTime, Button_InitPosition, Button_InitAlmanac, Button_InitEphemeris})
         steps->addWidget(b);
@@ -129,13 +135,8 @@ void TForm_IndoorClock::build()
     Memo_RefStatus = MakeMemo("Memo_RefStatus", this, kMemoLines);
 
     QGroupBox* ref = MakeGroup("GroupBox_Reference", "Reference");
-    auto* gr = new QGridLayout(ref);
-    gr->addWidget(Button_Collect, 0, 0, 1, 2);
-    gr->addWidget(Button_ClearRef, 0, 2);
-    gr->addWidget(Button_SetRefCom, 1, 0);
-    gr->addWidget(Button_DisconnectRef, 1, 1);
-    gr->addWidget(Panel_RefPort, 2, 0, 1, 2);
-    gr->addWidget(Panel_RefStatus, 2, 2);
+    QGridLayout* gr = SideGrid(ref, Button_Collect, Button_ClearRef, Button_SetRefCom, Button_DisconnectRef,
+                               Panel_RefPort, Panel_RefStatus);
     gr->addWidget(Memo_RefStatus, 3, 0, 1, 3);
 
     // --- the reference files

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -48,19 +47,10 @@ TForm_PositionOffset::TForm_PositionOffset(Prompter& prompter, QWidget* parent)
     Row(go, 1, "Lon:", Edit_LonOffset, "m (+E, -W)");
     Row(go, 2, "Alt:", Edit_AltOffset, "m");
 
-    QPushButton* ok = MakeButton("Button_OK", "OK");
-    ok->setDefault(true);
-    QPushButton* cancel = MakeButton("Button_Cancel", "Cancel");
-    connect(ok, &QPushButton::clicked, this, &TForm_PositionOffset::Button_OKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* top = new QVBoxLayout(this);
     top->addWidget(initial);
     top->addWidget(offset);
-    top->addLayout(buttons);
+    top->addLayout(OkCancelRow(this, [this] { Button_OKClick(); }));
     top->setSizeConstraint(QLayout::SetFixedSize);
 }
 

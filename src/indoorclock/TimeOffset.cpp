@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -38,18 +37,9 @@ TForm_TimeOffset::TForm_TimeOffset(QWidget* parent) : QDialog(parent)
     inGroup->addSpacing(12);
     inGroup->addLayout(edits);
 
-    QPushButton* ok = MakeButton("Button_OK", "OK");
-    ok->setDefault(true);
-    QPushButton* cancel = MakeButton("Button_Cancel", "Cancel");
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* top = new QVBoxLayout(this);
     top->addWidget(group);
-    top->addLayout(buttons);
+    top->addLayout(OkCancelRow(this, [this] { accept(); }));
     top->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,11 +21,16 @@
 #include <functional>
 #include <memory>
 
+#include "app/ComPortForm.h"
+#include "app/MainForm.h"
+#include "app/QuorlanApp.h"
 #include "indoorclock/IndoorClock.h"
+#include "logging/RawPkts.h"
 #include "platform/Prompter.h"
 #include "platform/QtSerialTransport.h"
 #include "sim/SimPtyServer.h"
 #include "support/AidingFixture.h"
+#include "support/EventLoop.h"
 #include "ui/Widgets.h"
 #include "zelk/ZelkLink.h"
 
@@ -199,6 +208,49 @@ TEST_F(IndoorClockE2E, TheIndoorClockSharesTheMainPort)
     const uint32_t before = m_link->state().supplementalCount;
     ASSERT_TRUE(waitFor([&] { return m_link->state().supplementalCount > before; }));
     EXPECT_EQ(m_form->findChild<TPanel*>("Panel_IndClkPort")->text(), QString("Port: Idle"));
+}
+
+// The whole program with --simulate: "ZELK Aiding..." shows the tool and the
+// raw view's channel boxes; the COM-port dialog of "Set Com" lists the
+// simulator's three devices, and the reference chosen there connects.
+TEST(IndoorClockProgram, ZelkAidingAgainstTheSimulatorsDevices)
+{
+    QTemporaryDir dir;
+    MemorySettings settings;
+    AppOptions o;
+    o.command = ParseCommandLine({"--simulate", "--speed", "20", "--seed", "3"});
+    o.iniPath = dir.filePath("quorlanmon.INI").toStdString();
+    o.ports.list = [] { return std::vector<std::string>{}; };
+    o.userSettings = &settings;
+    QuorlanApp app(o);
+    std::string error;
+    ASSERT_TRUE(app.start(&error)) << error;
+    app.mainForm().runMenuHandler("MenuItem_ZelkAidingClick");
+    TForm_IndoorClock& w = app.indoorClockForm();
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_FALSE(app.rawPacketsForm().findChild<QCheckBox*>("CheckBox_ICM")->isHidden());
+
+    const std::string reference = app.simulatedReference()->devicePath().toStdString();
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = &app.comPortForm();
+        auto* list = dlg->findChild<QComboBox*>("ComboBox_ComPort");
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->itemText(i);
+        list->setEditText(QString::fromStdString(reference));
+        dlg->Button_OkClick();
+    });
+    w.findChild<QPushButton*>("Button_SetRefCom")->click();
+    // The three devices of the simulator, and the port of the stored settings.
+    for (const std::string& d : app.simulatorDevices())
+        EXPECT_TRUE(listed.contains(QString::fromStdString(d))) << d << ": " << listed.join(" ").toStdString();
+    EXPECT_TRUE(listed.contains("COM1"));
+    EXPECT_TRUE(WaitFor([&] { return w.tool().view(AidingSide::Reference).connected; }, 5000));
+    EXPECT_EQ(w.findChild<TPanel*>("Panel_RefStatus")->text(), QString("Connected"));
+    EXPECT_TRUE(app.link().mainPort().open);   // the main window keeps the receiver
+    w.tool().Disconnect(AidingSide::Reference);
+    w.close();
+    app.mainForm().close();
 }
 
 int main(int argc, char** argv)
