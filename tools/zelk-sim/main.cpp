@@ -129,16 +129,16 @@ int main(int argc, char** argv)
             asks = true;
         } else if (arg == "--drop") {
             RoleDrop d{true, SimRole::Receiver, {}};
-            std::string spec = value;
+            std::string reply = value;
             for (SimRole r : {SimRole::IndoorClock, SimRole::Reference}) {
                 const std::string prefix = std::string(SimRoleName(r)) + ":";
-                if (spec.rfind(prefix, 0) == 0) {
+                if (reply.rfind(prefix, 0) == 0) {
                     d.any = false;
                     d.role = r;
-                    spec = spec.substr(prefix.size());
+                    reply = reply.substr(prefix.size());
                 }
             }
-            if (!ParseSimDrop(spec, d.drop)) {
+            if (!ParseSimDrop(reply, d.drop)) {
                 std::fprintf(stderr, "zelk-sim: bad reply \"%s\" (an id in hex, 58:TYPE[:PRN])\n", value.c_str());
                 return 2;
             }
