@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "platform/Text.h"
+#include "ui/Widgets.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
 
@@ -32,10 +35,10 @@ TForm_ComPort::TForm_ComPort(ZelkLink& link, QWidget* parent) : QDialog(parent),
     m_dataBits = Combo("ComboBox_DataBits", {"7", "8"}, this);
     m_parity = Combo("ComboBox_Parity", {"None", "Odd", "Even"}, this);
     m_protocol = Combo("ComboBox_Protocol", {"ZELK", "NMEA"}, this);
-    QStringList ports;
-    for (int n = 1; n <= 32; ++n)
-        ports << QString("COM%1").arg(n);
-    m_comPort = Combo("ComboBox_ComPort", ports, this);
+    m_comPort = Combo("ComboBox_ComPort", {}, this);
+    m_comPort->setEditable(true);
+    m_comPort->setInsertPolicy(QComboBox::NoInsert);
+    m_comPort->setMinimumContentsLength(18);
     m_comPortLabel = new QLabel("Com Port", this);
     m_comPortLabel->setObjectName("Label_ComPort");
     m_setRcvr = new QCheckBox("Set Receiver", this);
@@ -51,6 +54,9 @@ TForm_ComPort::TForm_ComPort(ZelkLink& link, QWidget* parent) : QDialog(parent),
     form->addRow("Protocol", m_protocol);
     form->addRow(m_comPortLabel, m_comPort);
     form->addRow(QString(), m_setRcvr);
+    m_status = new QLabel(this);
+    m_status->setObjectName("Label_Status");
+    m_status->hide();
 
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("Button_Ok");
@@ -66,15 +72,46 @@ TForm_ComPort::TForm_ComPort(ZelkLink& link, QWidget* parent) : QDialog(parent),
     buttons->addWidget(cancel);
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
+    top->addWidget(m_status);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-int TForm_ComPort::selectedPort() const { return m_comPort->currentIndex() + 1; }
+namespace {
+// "COM3" for a COM-numbered device, else the device itself.
+QString Caption(const std::string& device)
+{
+    const int n = ComNumberForDeviceName(device);
+    return n > 0 ? QString("COM%1").arg(n) : Q(device);
+}
+} // namespace
+
+std::string TForm_ComPort::selectedDevice() const
+{
+    const QString text = m_comPort->currentText().trimmed();
+    const int at = m_comPort->findText(text);
+    if (at >= 0 && size_t(at) < m_listed.size())
+        return m_listed[size_t(at)];
+    // Typed: "COMn" (any case) stands for the device of that COM number.
+    const std::string typed = text.toStdString();
+    int32_t n = 0;
+    if (text.startsWith("COM", Qt::CaseInsensitive) && ScanIntStrict(typed.substr(3), n) &&
+        Fmt("%d", n) == typed.substr(3) && n >= 1 && n <= 99)
+        return DeviceNameForComNumber(n);
+    return typed;
+}
+
+void TForm_ComPort::setSelectedDevice(const std::string& device)
+{
+    m_preset = device;
+    m_comPort->setCurrentText(Caption(device));
+}
+
+int TForm_ComPort::selectedPort() const { return ComNumberForDeviceName(selectedDevice()); }
 
 void TForm_ComPort::setSelectedPort(int port)
 {
-    m_comPort->setCurrentIndex(port >= 1 && port <= 32 ? port - 1 : -1);
+    setSelectedDevice(port >= 1 && port <= 99 ? DeviceNameForComNumber(port) : std::string());
 }
 
 void TForm_ComPort::showEvent(QShowEvent* e)
@@ -91,6 +128,20 @@ void TForm_ComPort::FormShow()
     // row shown.
     m_form->setRowVisible(m_setRcvr, main);
     m_form->setRowVisible(m_comPort, !main);
+    m_status->hide();
+    if (!main) {
+        // The ports there are now, COM-numbered ones first, and the one chosen last.
+        m_listed = deviceList ? deviceList() : std::vector<std::string>{};
+        if (deviceList == nullptr)
+            for (int n = 1; n <= 32; ++n)
+                m_listed.push_back(DeviceNameForComNumber(n));
+        if (!m_preset.empty() && std::find(m_listed.begin(), m_listed.end(), m_preset) == m_listed.end())
+            m_listed.push_back(m_preset);
+        m_comPort->clear();
+        for (const std::string& d : m_listed)
+            m_comPort->addItem(Caption(d));
+        m_comPort->setCurrentText(Caption(m_preset));
+    }
     if (!settings)
         return;
     int baud = -1;
@@ -105,6 +156,15 @@ void TForm_ComPort::FormShow()
 
 void TForm_ComPort::Button_OkClick()
 {
+    // Modes 1 and 2 need a device that can be named; nothing changes without one.
+    if (mode != 0) {
+        const std::string problem = DeviceNameProblem(selectedDevice());
+        if (!problem.empty()) {
+            m_status->setText("Com Port: " + Q(problem));
+            m_status->show();
+            return;
+        }
+    }
     if (settings) {
         // A list left without a selection keeps the value it had.
         if (m_baud->currentIndex() >= 0)

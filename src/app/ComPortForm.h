@@ -1,10 +1,14 @@
 // "COM Settings": edits one set of port settings. Mode 0 edits the receiver
 // port and can tell the receiver to change its own port first ("Set
-// Receiver"); modes 1 and 2 edit the IndoorClock tool's two ports and show a
-// port list instead.
+// Receiver"); modes 1 (indoor clock) and 2 (reference) edit the IndoorClock
+// tool's two ports and show a port list instead: the devices the main
+// port's pop-up offers, and room to type any other (a device path or
+// tcp://host:port).
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/SerialTransport.h"
 
@@ -23,7 +27,12 @@ public:
     // Set before showing: the mode and the settings being edited.
     int mode = 0;
     PortSettings* settings = nullptr;
-    // Modes 1 and 2: the selected entry of the port list, 1...32 (0 = none).
+    // Modes 1 and 2: the devices listed, the device chosen (as listed or as
+    // typed; "COM3" names the device of COM3), and its COM number (0 when
+    // it has none).
+    std::function<std::vector<std::string>()> deviceList;
+    std::string selectedDevice() const;
+    void setSelectedDevice(const std::string& device);
     int selectedPort() const;
     void setSelectedPort(int port);
 
@@ -46,5 +55,8 @@ private:
     QComboBox* m_protocol;
     QComboBox* m_comPort;
     QLabel* m_comPortLabel;
+    QLabel* m_status;
     QCheckBox* m_setRcvr;
+    std::vector<std::string> m_listed;   // the devices behind the list's entries
+    std::string m_preset;
 };

@@ -306,7 +306,9 @@ bool TForm_Main::OpenMainDevice(const std::string& device, const PortSettings& s
     const int number = ComNumberForDeviceName(device);
     std::string error;
     const PortSettings s = settings;
+    m_lastOpenError.clear();
     if (m_link.OpenMain(number, device, s, &error) != 0) {
+        m_lastOpenError = error;
         m_currentPort = 0;
         m_currentDevice.clear();
         m_app.events().portOpenFailed(device, error);
@@ -405,15 +407,8 @@ void TForm_Main::portLost(const std::string& why)
     m_link.ClearStatusDisplay(false, 10);
 }
 
-void TForm_Main::PopupMenu_ComPortsPopup()
+std::vector<std::string> TForm_Main::popupDevices() const
 {
-    m_comPopup->clear();
-    QAction* set = m_comPopup->addAction("Set...");
-    set->setObjectName("MenuItem_ComSet");
-    set->setData(QString());
-    connect(set, &QAction::triggered, this, &TForm_Main::showComSettings);
-    m_comPopup->addSeparator();
-
     std::vector<std::string> devices = portLister.list ? portLister.list() : std::vector<std::string>{};
     for (const std::string* keep : {&m_currentDevice, &m_lostDevice})
         if (!keep->empty() && std::find(devices.begin(), devices.end(), *keep) == devices.end())
@@ -428,11 +423,29 @@ void TForm_Main::PopupMenu_ComPortsPopup()
         return a < b;
     });
     devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+    std::vector<std::string> out;
     for (const std::string& dev : devices) {
         const bool current = dev == m_currentDevice && m_link.mainPort().open;
         // The lost device stays on the list, to be chosen again by hand.
-        if (!current && dev != m_lostDevice && !(portLister.probe && portLister.probe(dev)))
-            continue;
+        if (current || dev == m_lostDevice || (portLister.probe && portLister.probe(dev)))
+            out.push_back(dev);
+    }
+    return out;
+}
+
+void TForm_Main::showSerialCaption(const std::string& caption) { m_panelSerial->setText(QString::fromStdString(caption)); }
+
+void TForm_Main::PopupMenu_ComPortsPopup()
+{
+    m_comPopup->clear();
+    QAction* set = m_comPopup->addAction("Set...");
+    set->setObjectName("MenuItem_ComSet");
+    set->setData(QString());
+    connect(set, &QAction::triggered, this, &TForm_Main::showComSettings);
+    m_comPopup->addSeparator();
+
+    for (const std::string& dev : popupDevices()) {
+        const bool current = dev == m_currentDevice && m_link.mainPort().open;
         QAction* a = m_comPopup->addAction(portCaption(dev));
         a->setData(QString::fromStdString(dev));
         // Only the current port carries a check mark; the others show none.

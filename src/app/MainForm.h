@@ -65,8 +65,15 @@ public:
     const std::string& lostDevice() const { return m_lostDevice; }
 
     PortLister portLister;
+    // The devices the pop-up offers now: those that can be opened, and the
+    // current one; COM-numbered ones first.
+    std::vector<std::string> popupDevices() const;
     // Rebuilds the pop-up's items (run each time it opens).
     void PopupMenu_ComPortsPopup();
+    // Shows a line caption in the serial panel (a port another window opened).
+    void showSerialCaption(const std::string& caption);
+    // Why the last OpenMainDevice failed.
+    const std::string& lastOpenError() const { return m_lastOpenError; }
     QMenu* comPortPopup() const { return m_comPopup; }
     void showComSettings();
     // After OK in "COM Settings" (mode 0): the receiver port reopens with the
@@ -149,6 +156,7 @@ private:
     std::string m_currentDevice;
     QString m_hint;
     int m_eventsListener = 0;
+    std::string m_lastOpenError;
     PortSettings m_openSettings;  // what the open line was opened with
     QString m_serialTextBefore;   // Panel_Serial before a pending connection
 

@@ -8,6 +8,7 @@
 
 #include "app/AboutForm.h"
 #include "app/ComPortForm.h"
+#include "indoorclock/IndoorClock.h"
 #include "ui/Widgets.h"
 #include "logging/Events.h"
 #include "diag/Diag.h"
@@ -26,6 +27,7 @@
 #include "platform/IniFile.h"
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialTransport.h"
+#include "platform/SystemClock.h"
 #include "rf/RfWindows.h"
 #include "platform/QtUserSettings.h"
 #include "setup/SetupWindows.h"
@@ -79,6 +81,7 @@ QuorlanApp::~QuorlanApp()
 {
     // Windows that hook the link go first, while the link and the main
     // window are still there.
+    m_indoorClock.reset();
     m_rf.reset();
     m_eventsForm.reset();
     m_diagWiring.reset();
@@ -96,9 +99,11 @@ QuorlanApp::~QuorlanApp()
     m_main.reset();
     // The instruments still in use are returned to local control.
     m_instruments.reset();
-    if (m_sim)
-        m_sim->stop();
-    m_sim.reset();
+    for (std::unique_ptr<SimPtyServer>* sim : {&m_sim, &m_simIndoorClock, &m_simReference}) {
+        if (*sim)
+            (*sim)->stop();
+        sim->reset();
+    }
     m_link.reset();
     m_events.reset();
 }
@@ -108,6 +113,15 @@ std::string QuorlanApp::simulatorDevice() const
     if (m_sim)
         return m_sim->devicePath().toStdString();
     return {};
+}
+
+std::vector<std::string> QuorlanApp::simulatorDevices() const
+{
+    std::vector<std::string> out;
+    for (const SimPtyServer* sim : {m_sim.get(), m_simIndoorClock.get(), m_simReference.get()})
+        if (sim)
+            out.push_back(sim->devicePath().toStdString());
+    return out;
 }
 
 void QuorlanApp::setApplicationTitle(const QString& title)
@@ -129,9 +143,21 @@ bool QuorlanApp::start(std::string* error)
         so.seed = cmd.seed;
         so.scenario = cmd.scenario;
         m_sim = std::make_unique<SimPtyServer>(so, nullptr);
+        // The IndoorClock tool's two devices beside it, each of its own seed.
+        SimOptions unit = so, reference = so;
+        unit.seed = so.seed + 1;
+        unit.aiding.role = SimRole::IndoorClock;
+        reference.seed = so.seed + 2;
+        reference.aiding.role = SimRole::Reference;
+        m_simIndoorClock = std::make_unique<SimPtyServer>(unit, nullptr);
+        m_simReference = std::make_unique<SimPtyServer>(reference, nullptr);
         std::string why;
-        if (!m_sim->start(&why)) {
+        for (std::unique_ptr<SimPtyServer>* sim : {&m_sim, &m_simIndoorClock, &m_simReference}) {
+            if ((*sim)->start(&why))
+                continue;
             m_sim.reset();
+            m_simIndoorClock.reset();
+            m_simReference.reset();
             if (error)
                 *error = "simulator: " + why;
             return false;
@@ -148,13 +174,13 @@ bool QuorlanApp::start(std::string* error)
         ports.list = SystemSerialPorts;
     if (!ports.probe)
         ports.probe = ProbeSerialDevice;
-    // The simulator's device is one more port the pop-up offers.
+    // The simulator's devices are more ports the pop-up offers.
     auto list = ports.list;
     ports.list = [this, list] {
         std::vector<std::string> out = list();
-        const std::string sim = simulatorDevice();
-        if (!sim.empty() && std::find(out.begin(), out.end(), sim) == out.end())
-            out.push_back(sim);
+        for (const std::string& sim : simulatorDevices())
+            if (std::find(out.begin(), out.end(), sim) == out.end())
+                out.push_back(sim);
         return out;
     };
     m_main->portLister = ports;
@@ -247,6 +273,8 @@ void QuorlanApp::createWindows()
     QWidget* binary = m_binary.get();
     main->setMenuHandler("MenuItem_BinaryProtocolClick", [binary] { PresentWindow(binary); });
 
+    createIndoorClockWindow();
+
     auto captions = [this](bool freq) {
         m_logging->setUnitKindCaptions(freq);
         m_plots->setUnitKindCaptions(freq);
@@ -262,4 +290,58 @@ void QuorlanApp::createWindows()
 
     // Sharing over TCP and the metrics page: the one place they meet the link.
     m_sharing = ConnectSharing(*m_link, *main, m_options.command, m_iniPath);
+}
+
+void QuorlanApp::createIndoorClockWindow()
+{
+    TForm_Main* main = m_main.get();
+    // The IndoorClock tool: its COM-port dialog lists what the pop-up lists;
+    // a side that takes the main port reopens it through the main window.
+    IndoorClockServices ic;
+    ic.indoorClock = m_options.indoorClockTransport;
+    ic.reference = m_options.referenceTransport;
+    ic.clock = m_options.indoorClockClock;
+    ic.systemClock = m_options.systemClock;
+    // Against the simulator the PC's clock is never set: a reference of
+    // simulated time would move it. The tool gets a clock of its own that
+    // starts at the PC's time.
+    if (!ic.systemClock && m_options.command.simulate) {
+        m_simulatedPcFlow = std::make_unique<SteadyClock>();
+        m_simulatedPcClock = std::make_unique<FakeSystemClock>(HostSystemClock().nowUnixMs(), m_simulatedPcFlow.get());
+        ic.systemClock = m_simulatedPcClock.get();
+    }
+    ic.settings = m_userSettings;
+    TForm_ComPort* com = m_comPort.get();
+    ic.choosePort = [main, com](int mode, PortSettings& settings, std::string& device) {
+        com->mode = mode;
+        com->settings = &settings;
+        com->deviceList = [main] { return main->popupDevices(); };
+        com->setSelectedDevice(device);
+        const bool ok = com->exec() == QDialog::Accepted;
+        com->settings = nullptr;
+        if (ok)
+            device = com->selectedDevice();
+        return ok;
+    };
+    m_indoorClock = std::make_unique<TForm_IndoorClock>(*m_link, *m_prompter, ic, main);
+    m_indoorClock->setWindowFlag(Qt::Window);
+    IndoorClockMainHost& host = m_indoorClock->tool().mainHost;
+    host.openMain = [main](const std::string& device, const PortSettings& settings, std::string* why) {
+        main->mainSettings() = settings;
+        const bool ok = main->OpenMainDevice(device, settings);
+        main->saveIni();
+        if (!ok && why)
+            *why = main->lastOpenError();
+        return ok;
+    };
+    host.showMainCaption = [main](const std::string& caption) { main->showSerialCaption(caption); };
+    m_rawPkts->setIndoorClockChannels(&m_link->session().ownChannel(ChannelRole::IndoorClock),
+                                      &m_link->session().ownChannel(ChannelRole::Reference));
+    TForm_RawPkts* rawForm = m_rawPkts.get();
+    QWidget* indoor = m_indoorClock.get();
+    main->setMenuHandler("MenuItem_ZelkAidingClick", [rawForm, indoor] {
+        rawForm->showChannelBoxes();
+        PresentWindow(indoor);
+    });
+
 }

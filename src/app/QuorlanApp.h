@@ -6,13 +6,17 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "zelk/Subscription.h"
 
 class CustomerPort;
+class Clock;
 class Prompter;
+class SettingsStore;
+class SystemClock;
 class RfWindows;
 class ReceiverEvents;
 class SerialTransport;
@@ -27,6 +31,7 @@ class TForm_About;
 class TForm_Diag;
 class TForm_ComPort;
 class TForm_Events;
+class TForm_IndoorClock;
 class TForm_Logging;
 class TForm_Plots;
 class TForm_RawPkts;
@@ -49,6 +54,12 @@ struct AppOptions {
     PortLister ports;
     // The GPIB library; empty: the INI's [GPIB] Library, else the default name.
     std::string gpibLibrary;
+    // Tests give the IndoorClock tool fake devices and clocks (null: its own
+    // serial ports, the PC's clocks); it shares the user settings above.
+    SerialTransport* indoorClockTransport = nullptr;
+    SerialTransport* referenceTransport = nullptr;
+    const Clock* indoorClockClock = nullptr;
+    SystemClock* systemClock = nullptr;
 };
 
 class QuorlanApp : public QObject {
@@ -66,6 +77,10 @@ public:
     SerialTransport& transport() { return *m_transport; }
     Prompter& prompter() { return *m_prompter; }
     SimPtyServer* simulator() { return m_sim.get(); }
+    // With the simulator: an indoor clock unit and a reference receiver on
+    // pseudo-terminals of their own, for the IndoorClock tool.
+    SimPtyServer* simulatedIndoorClock() { return m_simIndoorClock.get(); }
+    SimPtyServer* simulatedReference() { return m_simReference.get(); }
     TForm_Main& mainForm() { return *m_main; }
     TForm_About& aboutForm() { return *m_about; }
     TForm_ComPort& comPortForm() { return *m_comPort; }
@@ -82,13 +97,15 @@ public:
     TForm_VandrelBinary& binaryProtocolForm() { return *m_binary; }
     SettingsStore& userSettings() { return *m_userSettings; }
     Sharing& sharing() { return *m_sharing; }
+    TForm_IndoorClock& indoorClockForm() { return *m_indoorClock; }
 
     const CommandLine& commandLine() const { return m_options.command; }
     // Where the INI file is written at close, and where it is read at start.
     const std::string& iniPath() const { return m_iniPath; }
     const std::string& iniReadPath() const { return m_iniReadPath; }
-    // The simulator's device, empty without one.
+    // The simulator's device, empty without one; all its devices.
     std::string simulatorDevice() const;
+    std::vector<std::string> simulatorDevices() const;
 
     // "Quorlan Monitor" at start, "QuorlanMon COM%d" once a port is chosen.
     QString applicationTitle() const { return m_title; }
@@ -97,6 +114,7 @@ public:
 private:
     // Creates the tool and setup windows and binds their menu items.
     void createWindows();
+    void createIndoorClockWindow();
 
     AppOptions m_options;
     std::string m_iniPath;
@@ -110,6 +128,8 @@ private:
     Subscription m_eventsSub;
     std::unique_ptr<ReceiverEvents> m_events;
     std::unique_ptr<SimPtyServer> m_sim;
+    std::unique_ptr<SimPtyServer> m_simIndoorClock;
+    std::unique_ptr<SimPtyServer> m_simReference;
     std::unique_ptr<TForm_Main> m_main;
     std::unique_ptr<TForm_About> m_about;
     std::unique_ptr<TForm_ComPort> m_comPort;
@@ -128,6 +148,9 @@ private:
     std::unique_ptr<CustomerPort> m_customerPort;
     std::unique_ptr<TForm_VandrelBinary> m_binary;
     std::unique_ptr<Sharing> m_sharing;
+    std::unique_ptr<Clock> m_simulatedPcFlow;
+    std::unique_ptr<SystemClock> m_simulatedPcClock;
+    std::unique_ptr<TForm_IndoorClock> m_indoorClock;
 };
 
 // Default port listing: the ports the system reports.

@@ -1,5 +1,7 @@
 #include "indoorclock/ReferenceFiles.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <system_error>
 
@@ -76,13 +78,25 @@ FileBytes ReadFileBytes(const fs::path& path, size_t capacity)
 
 bool WriteFileBytes(const fs::path& path, const uint8_t* bytes, size_t n, std::string* error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char*>(bytes), std::streamsize(n));
-    if (out)
-        out.close();
-    if (out)
+    fs::path scratch = path;
+    scratch += ".new";
+    bool ok;
+    {
+        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+        if ((ok = bool(out)))
+            out.write(reinterpret_cast<const char*>(bytes), std::streamsize(n));
+        if (ok && (ok = bool(out)))
+            out.close();
+        ok = ok && bool(out);
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(scratch, path, ec);
+        ok = !ec;
+    }
+    if (ok)
         return true;
+    fs::remove(scratch, ec);
     if (error)
         *error = "cannot write " + path.string();
     return false;
@@ -99,6 +113,18 @@ FileBytes ReadNewerFile(const std::string& directory, ReferencePair pair)
     if (!r.ok)
         r = ReadFileBytes(firstNewer ? second : first, capacity);
     return r;
+}
+
+int64_t NewerFileDate(const std::string& directory, ReferencePair pair)
+{
+    const ReferencePairNames& n = ReferenceFileNames(pair);
+    const fs::path first = ReferencePath(directory, n.first);
+    const fs::path second = ReferencePath(directory, n.second);
+    if (!Exists(first) && !Exists(second))
+        return 0;
+    const fs::file_time_type newer = std::max(Date(first), Date(second));
+    using namespace std::chrono;
+    return duration_cast<seconds>(file_clock::to_sys(newer).time_since_epoch()).count();
 }
 
 fs::path OlderFileForWrite(const std::string& directory, ReferencePair pair)

@@ -43,12 +43,17 @@ struct FileBytes {
 };
 // Reads a whole file, at most `capacity` bytes.
 FileBytes ReadFileBytes(const std::filesystem::path& path, size_t capacity);
-// Creates or overwrites the file; false with the reason.
+// Creates or replaces the file whole: the bytes go to a scratch file beside
+// it that then takes its place, so a write that fails or is cut short leaves
+// the file as it was. False with the reason.
 bool WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t n, std::string* error);
 
 // The newer file of the pair (by modification time; a missing file counts
 // as oldest, equal times pick the second); when it cannot be opened, the other.
 FileBytes ReadNewerFile(const std::string& directory, ReferencePair pair);
+// The modification time of the newer file of the pair in seconds since
+// 1970-01-01 UTC; 0 when neither file exists.
+int64_t NewerFileDate(const std::string& directory, ReferencePair pair);
 // The file of the pair to write next: a missing first file, else the older
 // of the two (the first when the second is newer or as new), else a missing second.
 std::filesystem::path OlderFileForWrite(const std::string& directory, ReferencePair pair);

@@ -30,9 +30,10 @@ bool LogReader::start(ZelkLink& link)
     }
     m_link = &link;
     m_packets = 0;
-    // Every packet the replay frames, whatever its route.
-    m_counter = link.events.rawPacket.connect([this](PortChannel&, int, int, const uint8_t*, int dir) {
-        m_packets += dir == 1;
+    // Every packet the replay frames, whatever its route (not those of the
+    // IndoorClock tool's own ports).
+    m_counter = link.events.rawPacket.connect([this](PortChannel& ch, int, int, const uint8_t*, int dir) {
+        m_packets += dir == 1 && m_link && &ch == &m_link->mainPort();
     });
     return true;
 }

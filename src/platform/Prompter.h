@@ -18,6 +18,9 @@ public:
     virtual ~Prompter() = default;
     // OK/Cancel question; true on OK.
     virtual bool confirm(const std::string& title, const std::string& text) = 0;
+    // Yes/No question about something that goes wrong if answered Yes (an
+    // error icon); true on Yes.
+    virtual bool warnYesNo(const std::string& title, const std::string& text) { return confirm(title, text); }
     virtual void inform(const std::string& title, const std::string& text) = 0;
     // The chosen path, or empty when cancelled.
     virtual std::string chooseFile(const FileDialogRequest& request) = 0;
@@ -34,6 +37,7 @@ public:
     int confirms = 0, informs = 0, fileRequests = 0;
     std::string lastTitle, lastText;
     FileDialogRequest lastFileRequest;
+    std::string lastDirectoryStart;
 
     bool confirm(const std::string& title, const std::string& text) override
     {
@@ -59,9 +63,10 @@ public:
         }
         return fileAnswer;
     }
-    std::string chooseDirectory(const std::string& title, const std::string&) override
+    std::string chooseDirectory(const std::string& title, const std::string& start) override
     {
         lastTitle = title;
+        lastDirectoryStart = start;
         return directoryAnswer;
     }
 };

@@ -9,6 +9,12 @@ bool QtPrompter::confirm(const std::string& title, const std::string& text)
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+bool QtPrompter::warnYesNo(const std::string& title, const std::string& text)
+{
+    return QMessageBox::critical(m_parent, QString::fromStdString(title), QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void QtPrompter::inform(const std::string& title, const std::string& text)
 {
     QMessageBox::information(m_parent, QString::fromStdString(title), QString::fromStdString(text));

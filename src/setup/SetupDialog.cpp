@@ -162,6 +162,20 @@ QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QS
     return g;
 }
 
+QHBoxLayout* OkCancelRow(QDialog* dialog, std::function<void()> ok)
+{
+    QPushButton* okButton = MakeButton("Button_OK", "OK");
+    okButton->setDefault(true);
+    QPushButton* cancel = MakeButton("Button_Cancel", "Cancel");
+    QObject::connect(okButton, &QPushButton::clicked, dialog, std::move(ok));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(okButton);
+    row->addWidget(cancel);
+    return row;
+}
+
 QPushButton* MakeCloseButton(QDialog* dialog)
 {
     QPushButton* b = MakeButton("Button_Close", "Close");

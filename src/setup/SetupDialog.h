@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "platform/Text.h"
@@ -17,6 +18,7 @@
 class QCheckBox;
 class QObject;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -71,6 +73,9 @@ QPushButton* MakeButton(const QString& objectName, const QString& caption);
 QRadioButton* MakeRadio(const QString& objectName, const QString& caption, bool checked = false);
 QCheckBox* MakeCheck(const QString& objectName, const QString& caption, bool checked = false);
 QGroupBox* MakeGroup(const QString& objectName, const QString& caption, const QString& hint = QString());
+// "OK" (Button_OK, the default button, running `ok`) and "Cancel"
+// (Button_Cancel, rejecting the dialog) at the right of a row.
+QHBoxLayout* OkCancelRow(QDialog* dialog, std::function<void()> ok);
 // The common Close button (Button_Close) wired to close the dialog.
 QPushButton* MakeCloseButton(QDialog* dialog);
 // A sunken status line (Label_Status) of `lines` lines (wrapped when more

@@ -46,6 +46,10 @@ void SimReceiver::handlePacket(int id, const uint8_t* p, int n)
         ++m_ignored;
         return;
     }
+    if (m_aiding && m_aiding->handle(id, p, n)) {
+        ++m_handled;
+        return;
+    }
     bool ok = true;
     switch (id) {
     case 0x1E:

@@ -11,7 +11,6 @@
 
 namespace {
 constexpr double kSpeedOfLight = 299792458.0;
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 } // namespace
 
 bool SimReceiver::handleInfoRequest(int id, const uint8_t* p, int n)

@@ -122,8 +122,10 @@ SimReceiver::SimReceiver(const SimOptions& options)
     m_status.antennaOpen = kind == AntennaOpen;
     m_status.temperature = float(m_tempBase);
     powerUp();
-    if (kind == Holdover) {
-        // Locked for long before the run starts, then put into manual holdover.
+    const bool reference = options.aiding.role == SimRole::Reference;
+    if (kind == Holdover || reference) {
+        // Locked for long before the run starts: a reference receiver with
+        // sky view, or a unit then put into manual holdover.
         m_status.positionKnown = true;
         m_status.savedPosition = true;
         m_status.surveyActive = false;
@@ -135,13 +137,21 @@ SimReceiver::SimReceiver(const SimOptions& options)
         m_trackSeconds = kAlmanacAfter;
         m_acquireDelay = 0;
         m_poweredBefore = 7200;
-        // A small frequency error left when the loop was frozen.
-        const double f0 = m_rng.uniform(0.05, 0.2) * (m_rng.uniform() < 0.5 ? -1 : 1);
-        m_dac = m_workingPoint + f0 / kPpbPerVolt;
-        m_phase = m_rng.gauss() * 2.0;
-        enterLoop(Loop::ManualHoldover);
+        if (kind == Holdover) {
+            // A small frequency error left when the loop was frozen.
+            const double f0 = m_rng.uniform(0.05, 0.2) * (m_rng.uniform() < 0.5 ? -1 : 1);
+            m_dac = m_workingPoint + f0 / kPpbPerVolt;
+            m_phase = m_rng.gauss() * 2.0;
+            enterLoop(Loop::ManualHoldover);
+        } else {
+            m_dac = m_workingPoint;
+            m_phase = m_rng.gauss() * 2.0;
+            enterLoop(Loop::Normal);
+        }
     }
     updateDerived();
+    if (options.aiding.role != SimRole::Receiver)
+        m_aiding = std::make_unique<SimAidingRole>(*this, options.aiding, options.seed);
 }
 
 SimReceiver::~SimReceiver() = default;
@@ -223,6 +233,8 @@ void SimReceiver::runSecond()
         sendPrimaryTiming();
     if (m_settings.mask0 & 0x0004)
         sendSupplementalTiming();
+    if (m_aiding)
+        m_aiding->second();
     if (m_status.gpsStatus == 0) {
         if (m_settings.io[0] & 0x01)
             sendPositionFix();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimAidingRole.h"
 #include "sim/SimFrontEnd.h"
 #include "sim/SimRandom.h"
 
@@ -22,6 +23,7 @@ struct SimOptions {
     std::string scenario = "normal";
     double toneKHz = kSimDefaultToneKHz;   // the tone in the front end's IF (0 ... 1024)
     std::string aidingRequests;   // customer protocol: see ParseSimAidingRequests
+    SimAidingOptions aiding;               // a reference receiver or an indoor clock unit
 };
 
 // The scenario names the simulator knows, in the order they are listed.
@@ -197,6 +199,8 @@ public:
     const SimSettings& settings() const { return m_settings; }
     bool configurationSaved() const { return m_saved; }
     const SimFrontEnd& frontEnd() const { return m_frontEnd; }
+    // The IndoorClock role it plays (null for a plain receiver).
+    const SimAidingRole* aiding() const { return m_aiding.get(); }
     // Packets obeyed or answered, and packets ignored (unknown, malformed, during a reset).
     uint32_t packetsHandled() const { return m_handled; }
     uint32_t packetsIgnored() const { return m_ignored; }
@@ -210,6 +214,7 @@ public:
 
 private:
     friend class SimCustomer;
+    friend class SimAidingRole;
     enum class Reset { Hot, Warm, Cold, Factory };
     enum class Loop { PowerUp, Recovery, Normal, AutoHoldover, ManualHoldover, Disabled };
 
@@ -287,6 +292,7 @@ private:
 
     SimOptions m_options;
     SimFrontEnd m_frontEnd{m_options.seed, m_options.toneKHz};
+    std::unique_ptr<SimAidingRole> m_aiding;
     std::string m_scenario;
     SimSettings m_settings;
     SimStatus m_status;

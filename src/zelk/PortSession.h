@@ -31,8 +31,12 @@ public:
     // Makes a role share the main channel (or have its own again). Its own
     // channel is closed when it becomes an alias.
     void setAliased(ChannelRole role, bool aliased);
+    // The role's own channel record, whether or not the role is aliased.
+    PortChannel& ownChannel(ChannelRole role) { return *m_channels[size_t(role)]; }
     // A channel of the IndoorClock tool that is not the main port.
     bool isIndoorClockChannel(const PortChannel& ch) const;
+    // One of the IndoorClock tool's roles shares the main channel.
+    bool mainShared() const { return m_aliased[size_t(ChannelRole::IndoorClock)] || m_aliased[size_t(ChannelRole::Reference)]; }
 
     void setTransport(ChannelRole role, SerialTransport* transport);
     SerialTransport* transport(ChannelRole role) const { return m_transports[size_t(role)]; }

@@ -1,6 +1,7 @@
 #include "zelk/RouteTable.h"
 
 #include "zelk/reports/DiagPackets.h"
+#include "zelk/reports/AidingPackets.h"
 #include "zelk/reports/DiscPackets.h"
 #include "zelk/reports/InfoReports.h"
 #include "zelk/reports/PacketMaskPackets.h"
@@ -24,6 +25,13 @@ RouteOptions State(void* (*slot)(ReceiverState&), bool partial, RouteStep step =
     o.stateSlot = slot;
     o.partial = partial;
     o.step = step;
+    return o;
+}
+// A report shorter than its layout hands on the fields it held.
+RouteOptions Partial()
+{
+    RouteOptions o;
+    o.partial = true;
     return o;
 }
 } // namespace
@@ -66,7 +74,22 @@ std::vector<RouteEntry> CoreRouteEntries()
         MakeRoute<RfRegisterReport, DecodeRfRegisterReport, DescribeRfRegisterReport>(R::RfRegister, 0, "RF register"),
         MakeRoute<SpectrumBlock, DecodeSpectrumBlock, DescribeSpectrumBlock>(R::RfSpectrum, 0, "RF spectrum block"),
 
-        // Reports kept whole until a window of their own decodes them.
+        // The reports of a reference receiver and an indoor clock unit that
+        // the IndoorClock tool reads.
+        MakeRoute<GpsTimeReport, DecodeGpsTime, DescribeGpsTime>(R::GpsTime, kGpsTimeLength, "GPS time"),
+        MakeRoute<HealthReport, DecodeHealthReport, DescribeHealthReport>(R::Health, 1, "health"),
+        MakeRoute<TimeAnswer, DecodeTimeAnswer, DescribeTimeAnswer>(R::TimeAnswer, 0, "GPS time answer"),
+        MakeRoute<LlaFix, DecodeLlaFixSingle, DescribeLlaFix>(R::LlaFixSingle, kLlaSingleLength,
+                                                              "position fix, LLA single"),
+        MakeRoute<EcefFix, DecodeEcefFixDouble, DescribeEcefFix>(R::EcefFixDouble, kFixDoubleLength,
+                                                                 "position fix, ECEF double"),
+        MakeRoute<LlaFix, DecodeLlaFixDouble, DescribeLlaFix>(R::LlaFixDouble, kFixDoubleLength,
+                                                              "position fix, LLA double"),
+        MakeRoute<LlaFix, DecodeLastFixExtended, DescribeLlaFix>(R::LastFixExtended, kLastFixLength,
+                                                                 "last fix with extended information"),
+        MakeRoute<DataRequest, DecodeDataRequest, DescribeDataRequest>(R::DataRequest, kDataRequestLength,
+                                                                       "satellite data request"),
+
         // The information windows' reports; a window shows the bytes of one
         // it cannot decode, so the record always comes, with its result.
         MakeCheckedRoute<SoftwareVersionReport, DecodeSoftwareVersion, DescribeSoftwareVersion>(R::SoftwareVersion,
@@ -80,11 +103,7 @@ std::vector<RouteEntry> CoreRouteEntries()
         MakeRoute<ParameterBytesReport, DecodeParameterBytes>(R::ManufParams, 0, "manufacturing parameters"),
         MakeRoute<ParameterBytesReport, DecodeParameterBytes>(R::ProdParams, 0, "production parameters"),
         MakeRoute<SystemDataReport, DecodeSystemDataReport, DescribeSystemDataReport>(
-            R::SystemData, 0, "GPS system data", [] {
-                RouteOptions o;
-                o.partial = true;
-                return o;
-            }()),
+            R::SystemData, 0, "GPS system data", Partial()),
 
         // Families whose rows are added below; what no row takes is kept whole.
         MakeRawRoute(R::Diagnostic, "diagnostic reports"),

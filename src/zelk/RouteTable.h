@@ -5,9 +5,14 @@
 #include "zelk/Routes.h"
 
 namespace ZelkRoute {
+constexpr RouteKey DataRequest{0x38};           // an indoor clock asks for satellite data
+constexpr RouteKey GpsTime{0x41};
 constexpr RouteKey PositionFix{0x42};
 constexpr RouteKey SoftwareVersion{0x45};
+constexpr RouteKey Health{0x46};
 constexpr RouteKey SignalLevels{0x47};
+constexpr RouteKey LlaFixSingle{0x4A};
+constexpr RouteKey TimeAnswer{0x4E};
 constexpr RouteKey IoOptions{0x55};
 constexpr RouteKey VelocityFix{0x56};
 constexpr RouteKey SystemData{0x58};
@@ -18,8 +23,11 @@ constexpr RouteKey Diagnostic{0x5F};            // family; codes by class and co
 constexpr RouteKey RfRegister{0x5F, 0x01, 0x19};
 constexpr RouteKey RfSpectrum{0x5F, 0x01, 0x1D};
 constexpr RouteKey SatSelection{0x6D};
+constexpr RouteKey EcefFixDouble{0x83};
+constexpr RouteKey LlaFixDouble{0x84};
 constexpr RouteKey ReceiverConfig{0xBB};
 constexpr RouteKey Datum{0x8F, 0x15};
+constexpr RouteKey LastFixExtended{0x8F, 0x20};
 constexpr RouteKey ManufParams{0x8F, 0x41};
 constexpr RouteKey ProdParams{0x8F, 0x42};
 constexpr RouteKey PpsOutput{0x8F, 0x4A};

@@ -153,7 +153,8 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
     if (!channel.open)
         return;
     const bool fromIndoorClock = m_session.isIndoorClockChannel(channel);
-    if (fromIndoorClock)
+    const bool sharedMain = &channel == &mainPort() && m_session.mainShared() && !m_session.mainLent();
+    if (fromIndoorClock || sharedMain)
         events.indoorClockPacket(channel);
     if (m_holdOff > 0)
         return;
@@ -166,10 +167,8 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
     pkt.sub = (HasSubCode(pkt.id) && channel.packetLength > 0) ? channel.packetBuffer[0] : -1;
     pkt.fromIndoorClock = fromIndoorClock;
 
-    if (!fromIndoorClock) {
-        setRx(true);
-        events.rawPacket(channel, pkt.id, channel.packetLength, channel.packetBuffer, 1);
-    }
+    if (!fromIndoorClock)
+        ShowReceivedPacket(channel);
 
     const int route = m_routes.table().find(pkt.id, pkt.payload);
     if (route < 0)
@@ -219,6 +218,12 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
     case RouteStep::None:
         break;
     }
+}
+
+void ZelkLink::ShowReceivedPacket(PortChannel& channel)
+{
+    setRx(true);
+    events.rawPacket(channel, channel.packetId & 0xFF, channel.packetLength, channel.packetBuffer, 1);
 }
 
 // ------------------------------------------------------------- request set

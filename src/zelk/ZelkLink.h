@@ -1,4 +1,4 @@
-// The receiver link: the port session with the MainPort, the one transmit
+// The receiver link: the port session with the mainPort(), the one transmit
 // path, and the receive dispatcher over the route table. Plain C++: windows
 // subscribe to routes and events and hold the handles, so the link can be
 // driven by tests, a replay and the offline tools alike.
@@ -52,7 +52,10 @@ struct LinkEvents {
     Signal<PortChannel&, int /*id*/, int /*length*/, const uint8_t* /*payload*/, int /*direction*/> rawPacket;
     // The tagged widgets of `group` are blanked (kClearAll = all groups).
     Signal<int> clearStatus;
-    // A packet of an IndoorClock channel, before anything else happens to it.
+    // A packet for the IndoorClock tool's handler, before anything else
+    // happens to it: one of the tool's own channels when it is dispatched
+    // here, and every packet of the main port while one of the tool's roles
+    // shares it (not while the main port is lent to a replay).
     Signal<PortChannel&> indoorClockPacket;
     // Pacing of the data log and the engineering logs.
     Signal<> dataLogRecord;
@@ -104,16 +107,16 @@ public:
     void setOption(bool DispatchOptions::*option, bool on) { m_options.*option = on; }
     void setOptions(const DispatchOptions& options) { m_options = options; }
 
-    // --- MainPort ---------------------------------------------------------
+    // --- mainPort() ---------------------------------------------------------
     void setMainTransport(SerialTransport* transport) { m_session.setTransport(ChannelRole::Main, transport); }
     SerialTransport* mainTransport() const { return m_session.transport(ChannelRole::Main); }
-    // Opens the MainPort on a device; -1 with the reason on failure. Another
+    // Opens the mainPort() on a device; -1 with the reason on failure. Another
     // device than the last one starts from a cleared receiver state; the same
     // device again (after it vanished) keeps it.
     int OpenMain(int portNumber, const std::string& deviceName, const PortSettings& settings,
                  std::string* error = nullptr);
     void CloseMain();
-    // Drains the MainPort once into the dispatcher. A lent port (a replay) is
+    // Drains the mainPort() once into the dispatcher. A lent port (a replay) is
     // neither logged again nor shown as raw bytes.
     void DrainMain();
 
@@ -130,6 +133,10 @@ public:
 
     // --- receive dispatcher -----------------------------------------------
     void DispatchMainPacket(PortChannel& channel);
+    // Lights the Rx indicator and hands the packet just completed on
+    // `channel` to the raw-packet views (direction 1): what the dispatcher
+    // does for the main port, and the IndoorClock tool for its own channels.
+    void ShowReceivedPacket(PortChannel& channel);
 
     int32_t DispatchHoldOff() const { return m_holdOff; }
     void SetDispatchHoldOff(int32_t ticks) { m_holdOff = ticks; }

@@ -35,6 +35,12 @@ public:
     }
     int64_t write(const uint8_t*, int64_t count) override { return m_open ? count : -1; }
     size_t left() const { return m_left; }
+    // Hands out these bytes next (a device kept across inputs).
+    void load(const uint8_t* data, size_t size)
+    {
+        m_data = data;
+        m_left = size;
+    }
 
 private:
     const uint8_t* m_data;

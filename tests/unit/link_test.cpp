@@ -628,6 +628,10 @@ TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
         {{0x8F, 0xA5}, ZelkRoute::PacketMasks},            {{0x8F, 0xA8}, ZelkRoute::DiscParams},
         {{0x8F, 0xA9}, ZelkRoute::SurveyParams},           {PrimaryTimingPacket(1), ZelkRoute::PrimaryTiming},
         {SupplementalTimingPacket(), ZelkRoute::SupplementalTiming}, {{0x8F, 0xAF, 2}, RouteKey(0x8F, 0xAF, 2)},
+        {{0x38, 1, 6, 3}, ZelkRoute::DataRequest},         {{0x41, 0}, ZelkRoute::GpsTime},
+        {{0x46, 1, 0}, ZelkRoute::Health},                 {{0x4A, 0}, ZelkRoute::LlaFixSingle},
+        {{0x4E, 'Y'}, ZelkRoute::TimeAnswer},              {{0x83, 0}, ZelkRoute::EcefFixDouble},
+        {{0x84, 0}, ZelkRoute::LlaFixDouble},              {{0x8F, 0x20}, ZelkRoute::LastFixExtended},
     };
     for (const Row& row : rows) {
         std::fill(hits.begin(), hits.end(), 0);
@@ -642,7 +646,7 @@ TEST_F(LinkFixture, EachPacketReachesExactlyItsOwnRoute)
         EXPECT_EQ(recorded[0].len, int(row.packet.size()) - 1);
     }
     const std::vector<std::vector<uint8_t>> ignored = {
-        {0x8E, 0xA5}, {0x8F, 0xAA, 1}, {0x8F}, {0x00}, {0x41, 1}, {0x8F, 0xAD}, {0xFF, 0x15}};
+        {0x8E, 0xA5}, {0x8F, 0xAA, 1}, {0x8F}, {0x00}, {0x40, 1}, {0x8F, 0xAD}, {0xFF, 0x15}};
     for (const auto& p : ignored) {
         std::fill(hits.begin(), hits.end(), 0);
         recorded.clear();

@@ -1,5 +1,7 @@
 // zelk-sim: a simulated receiver on a pseudo-terminal. Prints the device
-// path on the first line of stdout, then serves until SIGINT or SIGTERM.
+// path on the first line of stdout (then one line per further device: an
+// indoor clock unit and a reference receiver for the IndoorClock tool), then
+// serves until SIGINT or SIGTERM.
 #include <QCoreApplication>
 #include <QTimer>
 #include <cerrno>
@@ -7,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/SimPtyServer.h"
 
@@ -21,7 +25,9 @@ void Usage(FILE* to)
     for (const auto& n : SimScenarioNames())
         names += (names.empty() ? "" : ", ") + n;
     std::fprintf(to,
-                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F] [--aiding-requests LIST] [--help]\n"
+                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F]\n"
+                 "                [--aiding-requests LIST] [--role ROLE] [--indoor-clock] [--reference]\n"
+                 "                [--drop [ROLE:]REPLY]... [--asks-for-data] [--help]\n"
                  "  --speed X        simulated seconds per real second (default 1)\n"
                  "  --seed N         start date, position and noise (default 1)\n"
                  "  --scenario NAME  %s (default normal)\n"
@@ -32,8 +38,18 @@ void Usage(FILE* to)
                  "                   after the protocol is switched on and after each reset:\n"
                  "                   comma-separated time, all, ephemeris, almanac (scenario\n"
                  "                   aiding: time,all)\n"
-                 "Prints the pseudo-terminal to open on the first line, then serves\n"
-                 "until interrupted.\n",
+                 "  --role ROLE      what the first device plays: receiver (default),\n"
+                 "                   indoor-clock or reference (the IndoorClock tool's devices)\n"
+                 "  --indoor-clock   serve an indoor clock unit on a second pseudo-terminal\n"
+                 "  --reference      serve a reference receiver on one more pseudo-terminal\n"
+                 "  --drop [ROLE:]REPLY\n"
+                 "                   a reply never sent, by the devices of ROLE (default all):\n"
+                 "                   a hexadecimal id, for 58 with a data type and a PRN\n"
+                 "                   (46, 4E, 58:2, 58:6:5)\n"
+                 "  --asks-for-data  the indoor clock asks for almanac and ephemeris (38)\n"
+                 "Prints the pseudo-terminal to open on the first line, then \"indoor-clock\n"
+                 "PATH\" and \"reference PATH\" for the further devices, then serves until\n"
+                 "interrupted.\n",
                  names.c_str());
 }
 
@@ -62,6 +78,13 @@ bool ParseSeed(const char* text, uint32_t& out)
 int main(int argc, char** argv)
 {
     SimOptions options;
+    bool indoorClock = false, reference = false, asks = false;
+    struct RoleDrop {
+        bool any;
+        SimRole role;
+        SimDrop drop;
+    };
+    std::vector<RoleDrop> drops;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -70,7 +93,7 @@ int main(int argc, char** argv)
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario" || arg == "--tone-khz" ||
-                   arg == "--aiding-requests") {
+                   arg == "--aiding-requests" || arg == "--role" || arg == "--drop") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zelk-sim: %s needs a value\n", arg.c_str());
                 return 2;
@@ -99,6 +122,34 @@ int main(int argc, char** argv)
             }
         } else if (arg == "--aiding-requests") {
             options.aidingRequests = value;
+        } else if (arg == "--role") {
+            if (!ParseSimRole(value, options.aiding.role)) {
+                std::fprintf(stderr, "zelk-sim: unknown role \"%s\" (receiver, indoor-clock, reference)\n",
+                             value.c_str());
+                return 2;
+            }
+        } else if (arg == "--indoor-clock") {
+            indoorClock = true;
+        } else if (arg == "--reference") {
+            reference = true;
+        } else if (arg == "--asks-for-data") {
+            asks = true;
+        } else if (arg == "--drop") {
+            RoleDrop d{true, SimRole::Receiver, {}};
+            std::string reply = value;
+            for (SimRole r : {SimRole::IndoorClock, SimRole::Reference}) {
+                const std::string prefix = std::string(SimRoleName(r)) + ":";
+                if (reply.rfind(prefix, 0) == 0) {
+                    d.any = false;
+                    d.role = r;
+                    reply = reply.substr(prefix.size());
+                }
+            }
+            if (!ParseSimDrop(reply, d.drop)) {
+                std::fprintf(stderr, "zelk-sim: bad reply \"%s\" (an id in hex, 58:TYPE[:PRN])\n", value.c_str());
+                return 2;
+            }
+            drops.push_back(d);
         } else {
             std::fprintf(stderr, "zelk-sim: unknown argument \"%s\"\n", argv[i]);
             Usage(stderr);
@@ -112,13 +163,35 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Each device with its own seed, its role and the replies it leaves out.
+    auto optionsFor = [&](SimRole role, uint32_t seedOffset) {
+        SimOptions o = options;
+        o.seed = options.seed + seedOffset;
+        o.aiding.role = role;
+        o.aiding.asksForData = asks;
+        for (const RoleDrop& d : drops)
+            if (d.any || d.role == role)
+                o.aiding.drops.push_back(d.drop);
+        return o;
+    };
     QCoreApplication app(argc, argv);
-    SimPtyServer server(options);
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "zelk-sim: %s\n", error.c_str());
-        return 1;
+    std::vector<std::unique_ptr<SimPtyServer>> servers;
+    servers.push_back(std::make_unique<SimPtyServer>(optionsFor(options.aiding.role, 0)));
+    if (indoorClock)
+        servers.push_back(std::make_unique<SimPtyServer>(optionsFor(SimRole::IndoorClock, 1)));
+    if (reference)
+        servers.push_back(std::make_unique<SimPtyServer>(optionsFor(SimRole::Reference, 2)));
+    for (size_t i = 0; i < servers.size(); ++i) {
+        if (!servers[i]->start(&error)) {
+            std::fprintf(stderr, "zelk-sim: %s\n", error.c_str());
+            return 1;
+        }
+        const QByteArray path = servers[i]->devicePath().toLocal8Bit();
+        if (i == 0)
+            std::printf("%s\n", path.constData());
+        else
+            std::printf("%s %s\n", SimRoleName(servers[i]->receiver().aiding()->role()), path.constData());
     }
-    std::printf("%s\n", server.devicePath().toLocal8Bit().constData());
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);
@@ -130,6 +203,7 @@ int main(int argc, char** argv)
     });
     watch.start(50);
     const int rc = app.exec();
-    server.stop();
+    for (auto& server : servers)
+        server->stop();
     return rc;
 }

@@ -38,3 +38,12 @@ double AzimuthDegrees(const TrackingStatusReport& r)
     const double deg = std::fmod(double(r.azimuth) * kRadToDeg, 360.0);
     return deg < 0 ? deg + 360.0 : deg;
 }
+
+bool ReadTrackingFlags(const PayloadView& p, uint8_t& prn, uint8_t& ephemeris)
+{
+    if (!p.has(0, 4))
+        return false;
+    prn = p.u8(0);
+    ephemeris = p.u8(3);
+    return true;
+}

@@ -26,6 +26,11 @@ struct TrackingStatusReport {
 // Length when the report is not 24 bytes (it is then shown as bytes, not fields).
 DecodeStatus DecodeTrackingStatus(const PayloadView& p, TrackingStatusReport& out);
 
+// The satellite and its ephemeris flag alone (bytes 0 and 3), as the
+// IndoorClock tool reads a reference's report of any length from 4 bytes on;
+// false when the report is shorter.
+bool ReadTrackingFlags(const PayloadView& p, uint8_t& prn, uint8_t& ephemeris);
+
 // Elevation in degrees, and azimuth in degrees within 0 ... 360.
 double ElevationDegrees(const TrackingStatusReport& r);
 double AzimuthDegrees(const TrackingStatusReport& r);
