@@ -13,6 +13,8 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
@@ -27,6 +29,11 @@
 #include "zelk/ZelkLink.h"
 
 const std::array<int64_t, TForm_Plots::kSpanCount> TForm_Plots::kSpanSeconds = {600, 3600, 6 * 3600, 24 * 3600, 0};
+
+namespace {
+// Points further apart than this (and than two and a half columns) are not joined.
+constexpr int64_t kGapMs = 3000;
+} // namespace
 
 namespace {
 const char* const kSpanNames[TForm_Plots::kSpanCount] = {"10 min", "1 h", "6 h", "24 h", "All"};
@@ -381,6 +388,23 @@ void TForm_Plots::redraw()
     m_dirty = false;
 }
 
+QLineSeries* TForm_Plots::segmentSeries(Plot& p, size_t index)
+{
+    while (p.segments.size() <= index) {
+        auto* s = new QLineSeries;
+        s->setPen(p.series->pen());
+        s->setPointsVisible(false);
+        p.chart->addSeries(s);
+        s->attachAxis(p.timeAxis);
+        s->attachAxis(p.valueAxis);
+        if (QLegend* legend = p.chart->legend())
+            for (QLegendMarker* m : legend->markers(s))
+                m->setVisible(false);
+        p.segments.push_back(s);
+    }
+    return p.segments[index];
+}
+
 void TForm_Plots::applyTraces()
 {
     int columns = int(m_plots[0].chart->plotArea().width());
@@ -404,11 +428,27 @@ void TForm_Plots::applyTraces()
     for (int q = 0; q < kPlotQuantities; ++q) {
         Plot& p = m_plots[q];
         const auto& pts = m_traces.points[q];
+        // A gap in time (a device away, a receiver silent) is a gap in the
+        // curve: the points after it go to a series of their own.
+        const double bucketMs = double(m_viewEnd - m_viewStart) / double(columns);
+        const double gapMs = std::max(double(kGapMs), 2.5 * bucketMs);
+        size_t used = 0;
         QList<QPointF> list;
         list.reserve(qsizetype(pts.size()));
-        for (const PlotPoint& pt : pts)
-            list.append(QPointF(pt.x - double(m_shiftMs), pt.y));
-        p.series->replace(list);
+        auto flush = [&] {
+            QLineSeries* s = used == 0 ? p.series : segmentSeries(p, used - 1);
+            s->replace(list);
+            list.clear();
+            ++used;
+        };
+        for (size_t i = 0; i < pts.size(); ++i) {
+            if (i > 0 && pts[i].x - pts[i - 1].x > gapMs)
+                flush();
+            list.append(QPointF(pts[i].x - double(m_shiftMs), pts[i].y));
+        }
+        flush();
+        for (size_t k = used - 1; k < p.segments.size(); ++k)
+            p.segments[k]->clear();
 
         p.timeAxis->setFormat(timeFormat);
         p.timeAxis->setTickCount(tickCount);

@@ -66,6 +66,12 @@ public:
     // (the local UTC offset at the end of the view) so that they read UTC.
     int64_t displayShiftMs() const { return m_shiftMs; }
     QLineSeries* series(PlotQuantity q) const { return m_plots[size_t(q)].series; }
+    // The curve after the n-th gap in time (0: the first gap), or null.
+    QLineSeries* segment(PlotQuantity q, size_t n) const
+    {
+        const auto& s = m_plots[size_t(q)].segments;
+        return n < s.size() ? s[n] : nullptr;
+    }
     QDateTimeAxis* timeAxis(PlotQuantity q) const { return m_plots[size_t(q)].timeAxis; }
     QValueAxis* valueAxis(PlotQuantity q) const { return m_plots[size_t(q)].valueAxis; }
 
@@ -93,6 +99,7 @@ private:
         QChart* chart = nullptr;
         QChartView* view = nullptr;
         QLineSeries* series = nullptr;
+        std::vector<QLineSeries*> segments;   // the curve after each gap in time
         QDateTimeAxis* timeAxis = nullptr;
         QValueAxis* valueAxis = nullptr;
     };
@@ -103,6 +110,7 @@ private:
     void computeView(int64_t& t0, int64_t& t1) const;
     void roundOut(int64_t a, int64_t b, int64_t& t0, int64_t& t1) const;
     void applyTraces();
+    QLineSeries* segmentSeries(Plot& p, size_t index);
     void alignPlotAreas();
     void onUserZoom(qreal minX, qreal maxX);
     void updateStatus();

@@ -145,6 +145,34 @@ private slots:
         QVERIFY(form->valueAxis(PlotQuantity::Pps)->max() >= 24);
     }
 
+    // Samples with a minute missing between them are two curves, not one
+    // joined across the gap.
+    void aGapInTimeIsAGapInTheCurve()
+    {
+        PlotHistory& h = form->history();
+        for (int i = 0; i < 30; ++i)
+            h.push(PlotSample{kT0 + 1000 * i, float(i), 0, 2.5f, 40});
+        for (int i = 90; i < 120; ++i)
+            h.push(PlotSample{kT0 + 1000 * i, float(i), 0, 2.5f, 40});
+        wall = kT0 + 120 * 1000;
+        span()->setCurrentIndex(0);
+        form->ComboBox_SpanChange(0);
+        const QList<QPointF> before = form->series(PlotQuantity::Pps)->points();
+        QCOMPARE(before.size(), 30);
+        QCOMPARE(before.last().y(), 29.0);
+        QLineSeries* after = form->segment(PlotQuantity::Pps, 0);
+        QVERIFY(after);
+        QCOMPARE(after->count(), 30);
+        QCOMPARE(after->points().first().y(), 90.0);
+        // Without the gap the second curve is empty again.
+        form->Button_ClearClick();
+        for (int i = 0; i < 60; ++i)
+            h.push(PlotSample{kT0 + 1000 * i, float(i), 0, 2.5f, 40});
+        form->ComboBox_SpanChange(0);
+        QCOMPARE(form->series(PlotQuantity::Pps)->count(), 60);
+        QCOMPARE(form->segment(PlotQuantity::Pps, 0)->count(), 0);
+    }
+
     void captionsFollowTheUnitKind()
     {
         QCOMPARE(form->valueAxis(PlotQuantity::Pps)->titleText(), QString("Bias (ns)"));
