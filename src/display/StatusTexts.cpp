@@ -24,8 +24,6 @@ const char* const kDiscActivityNames[] = {
     "Phase Locking", "Osc Warm-up", "Freq Adjust", "Placing PPS",   "Filter Init",
     "Compensating",  "Inactive",    "Restarting",  "Recovery Loop", "Calibration",
 };
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 template <size_t N> constexpr EnumTable Table(const char* const (&names)[N]) { return {names, int(N)}; }
 
@@ -74,7 +72,6 @@ const char* TimingModeText(uint8_t flags)
 
 const char* UtcInfoText(uint8_t flags) { return (flags & 0x08) ? "No UTC Info" : "seconds"; }
 
-const char* MonthShortName(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : "???"; }
 
 std::string DateText(int day, int month, int year)
 {

@@ -3,6 +3,7 @@
 // of a position and the temperature units. The status panel, the data log
 // and the other windows that show these values format them here.
 #pragma once
+#include "platform/Text.h"
 #include <cstdint>
 #include <string>
 
@@ -33,7 +34,6 @@ const char* TimingModeText(uint8_t timingFlags);
 const char* UtcInfoText(uint8_t timingFlags);
 
 // "Jan" ... "Dec"; "???" for any value outside 1-12.
-const char* MonthShortName(int month);
 // "Dec 30, 2026".
 std::string DateText(int day, int month, int year);
 

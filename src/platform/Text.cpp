@@ -262,3 +262,10 @@ bool ScanHexStrict(const std::string& text, uint32_t& value)
     value = uint32_t(v);
     return true;
 }
+
+const char* MonthShortName(int month)
+{
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
+}

@@ -56,3 +56,6 @@ bool ScanDoubleStrict(const std::string& text, double& value);
 // "%x" of the whole text (blanks around it aside): a minus sign or a number
 // beyond 32 bits is refused.
 bool ScanHexStrict(const std::string& text, uint32_t& value);
+
+// "Jan" ... "Dec" for 1 ... 12, "???" for any other month.
+const char* MonthShortName(int month);

@@ -1,6 +1,6 @@
 #include "zelk/reports/LeapSecond.h"
 
-#include "display/StatusTexts.h"
+#include "platform/Text.h"
 #include "platform/Text.h"
 
 uint32_t ResolveEightBitWeek(uint32_t week8, uint32_t currentWeek)

@@ -1,6 +1,6 @@
 #include "zelk/reports/SoftwareVersion.h"
 
-#include "display/StatusTexts.h"
+#include "platform/Text.h"
 #include "platform/Text.h"
 
 namespace {
