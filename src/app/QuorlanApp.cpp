@@ -15,6 +15,9 @@
 #include "instruments/Instruments.h"
 #include "customer/VandrelBinary.h"
 #include "customer/ZelkCustomerPort.h"
+#include "icm/IcmWiring.h"
+#include "icm/IndoorClockSteps.h"
+#include "platform/Clock.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -79,6 +82,7 @@ QuorlanApp::~QuorlanApp()
     m_eventsForm.reset();
     m_diagWiring.reset();
     m_diag.reset();
+    m_icm.reset();
     m_binary.reset();
     m_customerPort.reset();
     m_plots.reset();
@@ -240,6 +244,17 @@ void QuorlanApp::createWindows()
     };
     QWidget* binary = m_binary.get();
     main->setMenuHandler("MenuItem_BinaryProtocolClick", [binary] { PresentWindow(binary); });
+
+    // The automated tests, from the Binary Protocol window's "Test".
+    m_icmClock = std::make_unique<SteadyClock>();
+    m_icmReference = std::make_unique<IndoorClockSteps>(*m_link);
+    m_icm = std::make_unique<IcmWiring>(*m_link, *m_binary, *m_icmReference, *m_prompter,
+                                        [main] { main->runMenuHandler("MenuItem_ColdResetClick"); }, *m_icmClock,
+                                        main);
+    m_icm->lease().showLent = [main](const std::string& holder) { main->showPortLent(QString::fromStdString(holder)); };
+    m_icm->lease().showReturned = [main] { main->showPortReturned(); };
+    IcmWiring* icm = m_icm.get();
+    m_binary->setTestWindow([icm] { icm->show(); });
 
     auto captions = [this](bool freq) {
         m_logging->setUnitKindCaptions(freq);

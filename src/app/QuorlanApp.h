@@ -11,7 +11,10 @@
 #include "app/MainForm.h"
 #include "zelk/Subscription.h"
 
+class Clock;
 class CustomerPort;
+class IcmReferenceSteps;
+class IcmWiring;
 class Prompter;
 class RfWindows;
 class ReceiverEvents;
@@ -77,6 +80,7 @@ public:
     TForm_Diag& diagForm() { return *m_diag; }
     Instruments& instruments() { return *m_instruments; }
     TForm_VandrelBinary& binaryProtocolForm() { return *m_binary; }
+    IcmWiring& icmTests() { return *m_icm; }
     SettingsStore& userSettings() { return *m_userSettings; }
 
     const CommandLine& commandLine() const { return m_options.command; }
@@ -122,6 +126,9 @@ private:
     SettingsStore* m_userSettings = nullptr;
     std::unique_ptr<CustomerPort> m_customerPort;
     std::unique_ptr<TForm_VandrelBinary> m_binary;
+    std::unique_ptr<Clock> m_icmClock;
+    std::unique_ptr<IcmReferenceSteps> m_icmReference;
+    std::unique_ptr<IcmWiring> m_icm;
 };
 
 // Default port listing: the ports the system reports.

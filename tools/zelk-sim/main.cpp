@@ -21,7 +21,8 @@ void Usage(FILE* to)
     for (const auto& n : SimScenarioNames())
         names += (names.empty() ? "" : ", ") + n;
     std::fprintf(to,
-                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F] [--aiding-requests LIST] [--help]\n"
+                 "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F] [--aiding-requests LIST]\n"
+                 "                [--cold-start SECONDS] [--help]\n"
                  "  --speed X        simulated seconds per real second (default 1)\n"
                  "  --seed N         start date, position and noise (default 1)\n"
                  "  --scenario NAME  %s (default normal)\n"
@@ -32,6 +33,10 @@ void Usage(FILE* to)
                  "                   after the protocol is switched on and after each reset:\n"
                  "                   comma-separated time, all, ephemeris, almanac (scenario\n"
                  "                   aiding: time,all)\n"
+                 "  --cold-start SECONDS\n"
+                 "                   after a cold reset no satellite is found for this long, or\n"
+                 "                   until an aiding upload (time/position or ephemeris) in the\n"
+                 "                   customer protocol (scenario icm: 600, and time,all requests)\n"
                  "Prints the pseudo-terminal to open on the first line, then serves\n"
                  "until interrupted.\n",
                  names.c_str());
@@ -70,7 +75,7 @@ int main(int argc, char** argv)
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario" || arg == "--tone-khz" ||
-                   arg == "--aiding-requests") {
+                   arg == "--aiding-requests" || arg == "--cold-start") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zelk-sim: %s needs a value\n", arg.c_str());
                 return 2;
@@ -99,6 +104,14 @@ int main(int argc, char** argv)
             }
         } else if (arg == "--aiding-requests") {
             options.aidingRequests = value;
+        } else if (arg == "--cold-start") {
+            uint32_t seconds = 0;
+            if (!ParseSeed(value.c_str(), seconds) || seconds > uint32_t(kSimMaxColdStartSeconds)) {
+                std::fprintf(stderr, "zelk-sim: bad cold start \"%s\" (0 ... %d seconds)\n", value.c_str(),
+                             kSimMaxColdStartSeconds);
+                return 2;
+            }
+            options.coldStartSeconds = int(seconds);
         } else {
             std::fprintf(stderr, "zelk-sim: unknown argument \"%s\"\n", argv[i]);
             Usage(stderr);
