@@ -280,18 +280,32 @@ void TForm_IcmTests::campaignEnded(IcmTest test, const std::string& why)
     QTimer::singleShot(0, this, [this, text] { m_prompter.inform("ICM Tests", text); });
 }
 
+bool TForm_IcmTests::mayClose()
+{
+    IcmCampaign* a = m_runner.active();
+    if (!a)
+        return true;
+    const std::string text =
+        std::string("The ") + IcmTestName(a->kind()) + " test is running.\nClosing this window stops it.\nClose anyway?";
+    if (!m_prompter.confirm("ICM Tests", text))
+        return false;
+    m_runner.stopAll();
+    return true;
+}
+
 void TForm_IcmTests::closeEvent(QCloseEvent* e)
 {
-    if (IcmCampaign* a = m_runner.active()) {
-        const std::string text = std::string("The ") + IcmTestName(a->kind()) +
-                                 " test is running.\nClosing this window stops it.\nClose anyway?";
-        if (!m_prompter.confirm("ICM Tests", text)) {
-            e->ignore();
-            return;
-        }
-        m_runner.stopAll();
+    if (!mayClose()) {
+        e->ignore();
+        return;
     }
     SetupDialog::closeEvent(e);
+}
+
+void TForm_IcmTests::reject()
+{
+    if (mayClose())
+        SetupDialog::reject();
 }
 
 void TForm_IcmTests::Button_StartClick() { startTest(IcmTest::Acquisition); }

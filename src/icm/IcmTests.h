@@ -48,7 +48,7 @@ public slots:
 protected:
     // Closing stops a running test, once the user agrees.
     void closeEvent(QCloseEvent* e) override;
-    void reject() override { close(); }
+    void reject() override;
 
 private:
     struct Tab {
@@ -66,6 +66,8 @@ private:
     void showElapsed(IcmTest test);
     void refreshButtons();
     void campaignEnded(IcmTest test, const std::string& why);
+    // True when no test runs, or the user agrees to stop the one that does.
+    bool mayClose();
 
     IcmTestRunner& m_runner;
     Prompter& m_prompter;
