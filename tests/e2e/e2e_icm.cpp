@@ -27,6 +27,7 @@
 #include "sim/SimAidingData.h"
 #include "sim/SimCustomer.h"
 #include "sim/SimPtyServer.h"
+#include "icm/PositionProfile.h"
 #include "support/IcmFakes.h"
 #include "support/WidgetTesting.h"
 #include "zelk/Commands.h"
@@ -68,7 +69,7 @@ protected:
         m_settings.setValue(kReferenceDirectoryKey, d);
 
         SimOptions options;
-        options.speed = 40;
+        options.speed = speed();
         options.seed = 7;
         options.scenario = "icm";
         m_sim = std::make_unique<SimPtyServer>(options);
@@ -102,6 +103,8 @@ protected:
         m_link.reset();
         m_sim.reset();
     }
+
+    virtual double speed() const { return 40; }
 
     // The link and the campaign's timer run until `done` holds.
     bool run(const std::function<bool()>& done, int limitMs, IcmTest test = IcmTest::Ttff)
@@ -189,6 +192,40 @@ TEST_F(IcmE2E, TodTestHoldsThePortAndGivesItBack)
     EXPECT_GE(lines, 20);
     const uint32_t after = m_link->state().supplementalCount;
     ASSERT_TRUE(run([&] { return m_link->state().supplementalCount >= after + 3; }, 10000, IcmTest::Tod));
+}
+
+// A whole position uncertainty cycle of 40 simulated minutes, faster.
+class IcmE2EFast : public IcmE2E {
+protected:
+    double speed() const override { return 400; }
+};
+
+TEST_F(IcmE2EFast, PosUncerCycleAidedByItsOwnUploads)
+{
+    PositionProfile one;
+    one.repetitions = 1;
+    one.rows.push_back({2.6, 6553.5, 0.1, 0.1, 0});
+    const SimCustomerUploads& uploads = m_sim->receiver().customer().uploads();
+    // The receiver's own requests after the protocol switch are answered too;
+    // the test's are counted from here.
+    ASSERT_TRUE(run([&] { return uploads.ephemerisMessages > 0; }, 10000));
+    const int before = uploads.timePosition;
+    std::string refusal;
+    ASSERT_TRUE(m_icm->runner().start(IcmTest::PosUncer, {path("pu.log"), true, one}, refusal)) << refusal;
+    ASSERT_TRUE(run([&] { return !m_icm->runner().posUncer().running(); }, 60000, IcmTest::PosUncer))
+        << "state " << m_icm->runner().posUncer().state();
+    EXPECT_EQ(uploads.timePosition, before + 1);
+    EXPECT_EQ(uploads.lastTimePosition.expectedUncertainty, 26);
+    EXPECT_EQ(uploads.lastTimePosition.maximumUncertainty, 65535);
+    EXPECT_GE(uploads.almanacMessages, 1);
+    EXPECT_GE(uploads.ephemerisMessages, 1);
+    // The fix came some seconds after the reset: aided, not after the ten
+    // minutes of an unaided cold start.
+    const std::string csv = Slurp(path("pu.csv"));
+    ASSERT_EQ(csv.rfind("TTFF Times\n", 0), 0u) << csv;
+    const int seconds = std::atoi(csv.c_str() + 11);
+    EXPECT_GT(seconds, 3) << csv;
+    EXPECT_LT(seconds, 120) << csv;
 }
 
 } // namespace

@@ -25,8 +25,10 @@
 #include "customer/ZelkCustomerPort.h"
 #include "icm/IcmTests.h"
 #include "icm/IcmWiring.h"
+#include "indoorclock/ReferenceFiles.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "sim/SimAidingData.h"
 #include "support/CustomerFrames.h"
 #include "support/FakeTransport.h"
 #include "support/IcmFakes.h"
@@ -291,6 +293,10 @@ private slots:
     void screenshots()
     {
         Rig r;
+        // A reference directory with a position file: the upload goes out.
+        const std::vector<uint8_t> pos = ReferencePositionFile(0.75f, -1.25f, 321.0f);
+        QVERIFY(WriteFileBytes(ReferencePath(r.dir.path().toStdString(), "pos1.dat"), pos.data(), pos.size(), nullptr));
+        r.settings.setValue(kReferenceDirectoryKey, r.dir.path().toStdString());
         r.type("Edit_LogFile", "/data/icm/acquisition.csv");
         r.type("Edit_TTFFLogFile", "/data/icm/ttff.log");
         r.type("Edit_TODLogFile", "/data/icm/tod.log");
@@ -305,7 +311,8 @@ private slots:
         Find<QCheckBox>(r.w(), "CheckBox_SkipWarmUpPosUncer")->setChecked(true);
         // Pos Uncer running for a while, so its tab shows a test under way.
         r.click("Button_StartPosUncer");
-        for (int i = 0; i < 12; ++i) {
+        r.type("Edit_PosUncerLogFile", "/data/icm/posuncer.log");   // as it would read on a bench
+        for (int i = 0; i < 11; ++i) {
             r.clock.advance(1000);
             r.icm.window().Timer_PosUncerTimer();
         }
