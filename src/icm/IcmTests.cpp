@@ -32,19 +32,26 @@ struct TabNames {
     int intervalMs;
     const char* extension;
     const char* filter;
+    void (TForm_IcmTests::*startClick)();
+    void (TForm_IcmTests::*stopClick)();
 };
+using F = TForm_IcmTests;
 const TabNames kTabs[kIcmTests] = {
     {"TabSheet_Acquisition", "Edit_LogFile", "Button_Browse", "Button_Start", "Button_Stop", "Label_Elapsed",
-     nullptr, "Timer_Tests", kSecondMs, "csv", "CSV Files (*.csv);;All Files (*.*)"},
+     nullptr, "Timer_Tests", kSecondMs, "csv", "CSV Files (*.csv);;All Files (*.*)", &F::Button_StartClick,
+     &F::Button_StopClick},
     {"TabSheet_TTFF", "Edit_TTFFLogFile", "Button_BrowseTTFF", "Button_StartTTFF", "Button_StopTTFF",
-     "Label_ElapsedTTFF", "CheckBox_SkipWarmUp", "Timer_TTFF", kSecondMs, "log", "ZELK Files (*.log);;All Files (*.*)"},
+     "Label_ElapsedTTFF", "CheckBox_SkipWarmUp", "Timer_TTFF", kSecondMs, "log", "ZELK Files (*.log);;All Files (*.*)",
+     &F::Button_StartTTFFClick, &F::Button_StopTTFFClick},
     {"TabSheet_TOD", "Edit_TODLogFile", "Button_BrowseTOD", "Button_Start_TOD", "Button_Stop_TOD", nullptr, nullptr,
-     "Timer_TOD", TodTest::kPollMs, "log", "ZELK Files (*.log);;All Files (*.*)"},
+     "Timer_TOD", TodTest::kPollMs, "log", "ZELK Files (*.log);;All Files (*.*)", &F::Button_Start_TODClick,
+     &F::Button_Stop_TODClick},
     {"TabSheet_Tracking", "Edit_TrackLogFile", "Button_BrowseTrack", "Button_StartTrack", "Button_StopTrack",
-     "Label_ElapsedTrack", nullptr, "Timer_Track", kSecondMs, "csv", "CSV Files (*.csv);;All Files (*.*)"},
+     "Label_ElapsedTrack", nullptr, "Timer_Track", kSecondMs, "csv", "CSV Files (*.csv);;All Files (*.*)",
+     &F::Button_StartTrackClick, &F::Button_StopTrackClick},
     {"TabSheet_PosUncer", "Edit_PosUncerLogFile", "Button_BrowsePosUncer", "Button_StartPosUncer",
      "Button_StopPosUncer", "Label_ElapsedPosUncer", "CheckBox_SkipWarmUpPosUncer", "Timer_PosUncer", kSecondMs,
-     "log", "ZELK Files (*.log);;All Files (*.*)"},
+     "log", "ZELK Files (*.log);;All Files (*.*)", &F::Button_StartPosUncerClick, &F::Button_StopPosUncerClick},
 };
 
 QLabel* ElapsedLabel(const char* name)
@@ -148,28 +155,8 @@ QWidget* TForm_IcmTests::buildTab(IcmTest test)
     grid->addLayout(buttons, row++, 1);
     grid->setRowStretch(row, 1);
 
-    switch (test) {
-    case IcmTest::Acquisition:
-        connect(tab.start, &QPushButton::clicked, this, &TForm_IcmTests::Button_StartClick);
-        connect(tab.stop, &QPushButton::clicked, this, &TForm_IcmTests::Button_StopClick);
-        break;
-    case IcmTest::Ttff:
-        connect(tab.start, &QPushButton::clicked, this, &TForm_IcmTests::Button_StartTTFFClick);
-        connect(tab.stop, &QPushButton::clicked, this, &TForm_IcmTests::Button_StopTTFFClick);
-        break;
-    case IcmTest::Tod:
-        connect(tab.start, &QPushButton::clicked, this, &TForm_IcmTests::Button_Start_TODClick);
-        connect(tab.stop, &QPushButton::clicked, this, &TForm_IcmTests::Button_Stop_TODClick);
-        break;
-    case IcmTest::Tracking:
-        connect(tab.start, &QPushButton::clicked, this, &TForm_IcmTests::Button_StartTrackClick);
-        connect(tab.stop, &QPushButton::clicked, this, &TForm_IcmTests::Button_StopTrackClick);
-        break;
-    case IcmTest::PosUncer:
-        connect(tab.start, &QPushButton::clicked, this, &TForm_IcmTests::Button_StartPosUncerClick);
-        connect(tab.stop, &QPushButton::clicked, this, &TForm_IcmTests::Button_StopPosUncerClick);
-        break;
-    }
+    connect(tab.start, &QPushButton::clicked, this, n.startClick);
+    connect(tab.stop, &QPushButton::clicked, this, n.stopClick);
     return page;
 }
 

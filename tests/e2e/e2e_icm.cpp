@@ -28,7 +28,9 @@
 #include "sim/SimCustomer.h"
 #include "sim/SimPtyServer.h"
 #include "icm/PositionProfile.h"
+#include "support/FileText.h"
 #include "support/IcmFakes.h"
+#include "support/SimCustomerLink.h"
 #include "support/WidgetTesting.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
@@ -36,14 +38,6 @@
 using namespace icmtest;
 
 namespace {
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The campaigns' clock follows the simulated receiver's time, so that a
 // campaign's minutes pass at the simulator's speed.
 class SimulatedClock : public Clock {
@@ -59,36 +53,23 @@ class IcmE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const std::string d = m_dir.path().toStdString();
-        const SimSystemData data = MakeSimSystemData(7, 2310, 200000, 18);
-        for (const auto& [name, bytes] : {std::pair{"alm1.dat", ReferenceAlmanacFile(data)},
-                                          std::pair{"eph1.dat", ReferenceEphemerisFile(data)},
-                                          std::pair{"pos1.dat", ReferencePositionFile(0.75f, -1.25f, 321.0f)}})
-            ASSERT_TRUE(WriteFileBytes(ReferencePath(d, name), bytes.data(), bytes.size(), nullptr));
-        m_settings.setValue(kReferenceDirectoryKey, d);
-
         SimOptions options;
         options.speed = speed();
         options.seed = 7;
         options.scenario = "icm";
-        m_sim = std::make_unique<SimPtyServer>(options);
-        std::string error;
-        ASSERT_TRUE(m_sim->start(&error)) << error;
-        m_link = std::make_unique<ZelkLink>(&m_transport);
-        ASSERT_EQ(m_link->OpenMain(0, m_sim->devicePath().toStdString(), PortSettings{}, &error), 0) << error;
-        m_port = std::make_unique<ZelkCustomerPort>(*m_link, [] { return PortSettings{}; });
-        m_binary = std::make_unique<TForm_VandrelBinary>(*m_port, m_settings, m_prompter);
+        ASSERT_NO_FATAL_FAILURE(m_rig.start(options, MakeSimSystemData(7, 2310, 200000, 18)));
+        m_link = m_rig.link.get();
+        m_sim = m_rig.sim.get();
+        m_binary = m_rig.window.get();
         m_clock = std::make_unique<SimulatedClock>(m_sim->receiver());
         m_log = std::make_unique<StepLog>(*m_clock);
         m_reference = std::make_unique<FakeReferenceSteps>(*m_log);
-        m_icm = std::make_unique<IcmWiring>(*m_link, *m_binary, *m_reference, m_prompter,
+        m_icm = std::make_unique<IcmWiring>(*m_link, *m_binary, *m_reference, m_rig.prompter,
                                             [this] { SendReset(*m_link, kResetCold); }, *m_clock, nullptr);
         m_icm->show();
 
         // The receiver speaks both protocols.
-        m_binary->show();
-        FindWidget<QCheckBox>(m_binary.get(), "CheckBox_Zelk")->setChecked(true);
+        FindWidget<QCheckBox>(m_binary, "CheckBox_Zelk")->setChecked(true);
         m_binary->Button_SetProtocolClick();
         ASSERT_TRUE(run([&] { return m_sim->receiver().customer().customerOut() && m_binary->protocol().todCount() > 2; },
                         10000));
@@ -96,14 +77,8 @@ protected:
     void TearDown() override
     {
         m_icm.reset();
-        m_binary.reset();
-        m_port.reset();
-        if (m_link)
-            m_link->CloseMain();
-        m_link.reset();
-        m_sim.reset();
+        m_rig.stop();
     }
-
     virtual double speed() const { return 40; }
 
     // The link and the campaign's timer run until `done` holds.
@@ -117,16 +92,12 @@ protected:
             return done();
         }, limitMs);
     }
-    std::string path(const char* name) const { return (m_dir.path() + "/" + name).toStdString(); }
+    std::string path(const char* name) const { return m_rig.path(name); }
 
-    QTemporaryDir m_dir;
-    MemorySettings m_settings;
-    ScriptedPrompter m_prompter;
-    QtSerialTransport m_transport;
-    std::unique_ptr<SimPtyServer> m_sim;
-    std::unique_ptr<ZelkLink> m_link;
-    std::unique_ptr<ZelkCustomerPort> m_port;
-    std::unique_ptr<TForm_VandrelBinary> m_binary;
+    SimCustomerLink m_rig;
+    ZelkLink* m_link = nullptr;
+    SimPtyServer* m_sim = nullptr;
+    TForm_VandrelBinary* m_binary = nullptr;
     std::unique_ptr<SimulatedClock> m_clock;
     std::unique_ptr<StepLog> m_log;
     std::unique_ptr<FakeReferenceSteps> m_reference;
@@ -139,8 +110,8 @@ TEST_F(IcmE2E, TtffCampaignAidedAfterEachReset)
     ASSERT_TRUE(m_icm->runner().start(IcmTest::Ttff, {path("ttff.log"), true}, refusal)) << refusal;
     const SimCustomerUploads& uploads = m_sim->receiver().customer().uploads();
     // Aided after the measuring reset: the fixes come, 120 of them end the line.
-    ASSERT_TRUE(run([&] { return Slurp(path("ttff.csv")).find('\n', 60) != std::string::npos; }, 60000))
-        << Slurp(path("ttff.csv")) << " state " << m_icm->runner().ttff().state();
+    ASSERT_TRUE(run([&] { return ReadWholeFile(path("ttff.csv")).find('\n', 60) != std::string::npos; }, 60000))
+        << ReadWholeFile(path("ttff.csv")) << " state " << m_icm->runner().ttff().state();
     EXPECT_GE(uploads.ephemerisMessages, 1);
     EXPECT_GE(uploads.timePosition, 1);
     EXPECT_EQ(m_log->seconds("collect").size(), 1u);
@@ -151,7 +122,7 @@ TEST_F(IcmE2E, TtffCampaignAidedAfterEachReset)
     m_icm->runner().stop(IcmTest::Ttff);
 
     const std::vector<std::string> expectedHeader = {"TOW", "1st Pos Err", "1st Alt Err", "120th Pos Err", "120th Alt Err"};
-    std::istringstream csv(Slurp(path("ttff.csv")));
+    std::istringstream csv(ReadWholeFile(path("ttff.csv")));
     std::string header, line;
     std::getline(csv, header);
     EXPECT_EQ(header + "\n", kTtffLogHeader);
@@ -164,7 +135,7 @@ TEST_F(IcmE2E, TtffCampaignAidedAfterEachReset)
     for (double e : {e1, a1, e120, a120})
         EXPECT_LT(e, 200) << line;
     // The raw log holds the receiver's stream: framed ZELK packets.
-    const std::string raw = Slurp(path("ttff.log"));
+    const std::string raw = ReadWholeFile(path("ttff.log"));
     EXPECT_GT(raw.size(), 10000u);
     EXPECT_NE(raw.find("\x10\x8F\xAC"), std::string::npos);
 }
@@ -182,7 +153,7 @@ TEST_F(IcmE2E, TodTestHoldsThePortAndGivesItBack)
     EXPECT_FALSE(m_link->session().mainLent());
     ASSERT_TRUE(m_link->mainPort().open);
     // Bare and encapsulated messages of the same second, one second apart.
-    std::istringstream log(Slurp(path("tod.log")));
+    std::istringstream log(ReadWholeFile(path("tod.log")));
     std::string line;
     int lines = 0;
     while (std::getline(log, line)) {
@@ -221,7 +192,7 @@ TEST_F(IcmE2EFast, PosUncerCycleAidedByItsOwnUploads)
     EXPECT_GE(uploads.ephemerisMessages, 1);
     // The fix came some seconds after the reset: aided, not after the ten
     // minutes of an unaided cold start.
-    const std::string csv = Slurp(path("pu.csv"));
+    const std::string csv = ReadWholeFile(path("pu.csv"));
     ASSERT_EQ(csv.rfind("TTFF Times\n", 0), 0u) << csv;
     const int seconds = std::atoi(csv.c_str() + 11);
     EXPECT_GT(seconds, 3) << csv;

@@ -30,7 +30,9 @@
 #include "platform/SettingsStore.h"
 #include "sim/SimAidingData.h"
 #include "support/CustomerFrames.h"
+#include "support/FakeDeviceApp.h"
 #include "support/FakeTransport.h"
+#include "support/FileText.h"
 #include "support/IcmFakes.h"
 #include "support/WidgetTesting.h"
 #include "ui/Widgets.h"
@@ -45,14 +47,6 @@ template <typename T>
 T* Find(QWidget* root, const char* name)
 {
     return FindWidget<T>(root, name);
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // The window with the real Binary Protocol window on a fake device.
@@ -226,7 +220,7 @@ private slots:
             QVERIFY(r.enabled(s));
         QVERIFY(!r.enabled("Button_StopTTFF"));
         QVERIFY(!r.w()->findChild<QTimer*>("Timer_TTFF")->isActive());
-        QCOMPARE(Slurp(r.path("ttff.csv")), std::string(kTtffLogHeader));
+        QCOMPARE(ReadWholeFile(r.path("ttff.csv")), std::string(kTtffLogHeader));
 
         // The test length of the profile at Pos Uncer's Start.
         r.type("Edit_PosUncerLogFile", r.path("pu.log"));
@@ -268,7 +262,7 @@ private slots:
         QVERIFY(!r.icm.runner().tod().running());
         QVERIFY(!r.link.session().mainLent());
         QVERIFY(r.link.mainPort().open);
-        QCOMPARE(Slurp(r.path("tod.log")), std::string("1000\n"));
+        QCOMPARE(ReadWholeFile(r.path("tod.log")), std::string("1000\n"));
         // The main loop has the port again.
         r.device.feed(Frame({0x8F, 0xAB}));
         r.link.Tick();
@@ -287,7 +281,7 @@ private slots:
         QVERIFY(!r.w()->findChild<QTimer*>("Timer_TOD")->isActive());
         QVERIFY(r.enabled("Button_Start_TOD"));
         QTRY_COMPARE(r.prompter.lastText, std::string("The TOD test stopped: the port was lost: device removed."));
-        QCOMPARE(Slurp(r.path("tod.log")), std::string("Test stopped: the port was lost: device removed\n"));
+        QCOMPARE(ReadWholeFile(r.path("tod.log")), std::string("Test stopped: the port was lost: device removed\n"));
     }
 
     void screenshots()
@@ -330,33 +324,22 @@ private slots:
     // hold shows in the main window's port panel.
     void openedFromTheBinaryProtocolWindow()
     {
-        QTemporaryDir dir;
-        FakeTransport device;
-        ScriptedPrompter prompter;
-        MemorySettings settings;
-        AppOptions o;
-        o.iniPath = dir.filePath("quorlanmon.INI").toStdString();
-        o.transport = &device;
-        o.prompter = &prompter;
-        o.userSettings = &settings;
-        o.ports.list = [] { return std::vector<std::string>{}; };
-        o.ports.probe = [](const std::string&) { return false; };
-        QuorlanApp app(o);
-        QVERIFY(app.start());
-        QVERIFY(app.mainForm().OpenMainDevice("/dev/ttyS0", app.mainForm().mainSettings()));
+        FakeDeviceApp program;
+        QuorlanApp& app = program.app;
+        QVERIFY(program.start());
         auto* test = Find<QAction>(&app.binaryProtocolForm(), "Test1");
         QVERIFY(test->isEnabled());
         test->trigger();
         QWidget* w = &app.icmTests().window();
         QVERIFY(w->isVisible());
 
-        Find<QLineEdit>(w, "Edit_LogFile")->setText(dir.filePath("acq.csv"));
+        Find<QLineEdit>(w, "Edit_LogFile")->setText(program.dir.filePath("acq.csv"));
         QTest::mouseClick(Find<QPushButton>(w, "Button_Start"), Qt::LeftButton);
-        QCOMPARE(prompter.lastText, std::string("IndoorClock tool not available."));
+        QCOMPARE(program.prompter.lastText, std::string("IndoorClock tool not available."));
 
         auto* serial = Find<TPanel>(&app.mainForm(), "Panel_Serial");
         const QString before = serial->text();
-        Find<QLineEdit>(w, "Edit_TODLogFile")->setText(dir.filePath("tod.log"));
+        Find<QLineEdit>(w, "Edit_TODLogFile")->setText(program.dir.filePath("tod.log"));
         QTest::mouseClick(Find<QPushButton>(w, "Button_Start_TOD"), Qt::LeftButton);
         QVERIFY(app.icmTests().runner().tod().running());
         QCOMPARE(serial->text(), QString("COM1 lent to the TOD test"));

@@ -14,19 +14,12 @@
 #include "icm/IcmRunner.h"
 #include "support/CustomerFrames.h"
 #include "support/FakeCustomerPort.h"
+#include "support/FileText.h"
 #include "support/IcmFakes.h"
 
 using namespace icmtest;
 
 namespace {
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -118,7 +111,7 @@ TEST(IcmAcquisition, SixCyclesAtFallingLevelsThenItEnds)
 
     // From the fifth report after each reset until 1050 s after the mark:
     // 1016 lines per cycle, the cycle's level in the second column.
-    const std::vector<std::string> lines = Lines(Slurp(r.path("acq.csv")));
+    const std::vector<std::string> lines = Lines(ReadWholeFile(r.path("acq.csv")));
     ASSERT_EQ(lines.size(), 1u + 6 * 1016);
     EXPECT_EQ(lines[0] + "\n", kLevelLogHeader);
     EXPECT_EQ(lines[1], "101234,-143,45.5,9.9,10.0,33.3,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,3,0,45.5");
@@ -136,7 +129,7 @@ TEST(IcmAcquisition, StopEndsItAndClosesTheLog)
     r.runUntilEnd(IcmTest::Acquisition, 1300, Steady);
     r.runner.stop(IcmTest::Acquisition);
     EXPECT_FALSE(r.runner.acquisition().running());
-    EXPECT_EQ(Lines(Slurp(r.path("acq.csv"))).size(), 1u + 1300 - 1234 + 1);
+    EXPECT_EQ(Lines(ReadWholeFile(r.path("acq.csv"))).size(), 1u + 1300 - 1234 + 1);
     // A closed file: another test may take it at once.
     EXPECT_TRUE(r.start(IcmTest::Tracking, r.path("acq.csv")));
 }
@@ -169,7 +162,7 @@ TEST(IcmTracking, TwoSweepsOfLevels)
     r.clock.advance(1000);
     r.runner.tick(IcmTest::Tracking);
     EXPECT_FALSE(r.runner.tracking().running());
-    const std::vector<std::string> lines = Lines(Slurp(r.path("track.csv")));
+    const std::vector<std::string> lines = Lines(ReadWholeFile(r.path("track.csv")));
     ASSERT_EQ(lines.size(), 1u + (13500 - 935 + 1));
     EXPECT_EQ(lines[1].substr(0, 7), "0,-149,");
 }
@@ -195,14 +188,14 @@ TEST(IcmTtff, FirstAndHundredTwentiethFixWithTheirErrors)
     r.runUntilEnd(IcmTest::Ttff, 160, [](int64_t s) { return MovingFix(s, 20); });
     // The second cycle's reference is the fix of 141 s.
     EXPECT_DOUBLE_EQ(r.runner.ttff().radii().meridian, RadiiAt(121 * 1e-5).meridian);
-    EXPECT_EQ(Slurp(r.path("ttff.csv")), "TOW,1st Pos Err,1st Alt Err,120th Pos Err,120th Alt Err\n"
+    EXPECT_EQ(ReadWholeFile(r.path("ttff.csv")), "TOW,1st Pos Err,1st Alt Err,120th Pos Err,120th Alt Err\n"
                                          "100021,142,1,17091,90\n"
                                          "100142,142,1,");
     // The unit is reset at Start, at the first measuring second and after the 120th fix.
     EXPECT_EQ(r.log.seconds("unit reset"), (std::vector<int64_t>{0, 6, 140}));
     // Stop finishes a line that has no 120th fix with empty columns.
     r.runner.stop(IcmTest::Ttff);
-    EXPECT_EQ(Lines(Slurp(r.path("ttff.csv"))).back(), "100142,142,1,,");
+    EXPECT_EQ(Lines(ReadWholeFile(r.path("ttff.csv"))).back(), "100142,142,1,,");
 }
 
 TEST(IcmTtff, RadiiAtTheEquatorAndThePole)
@@ -268,7 +261,7 @@ TEST(IcmTtff, TheRawLogHoldsThePortsBytesOnceMeasuring)
     r.runUntilEnd(IcmTest::Ttff, 6, [](int64_t) { return std::optional<IcmFixSample>(); });
     r.runner.rawBlock(later, sizeof later);
     r.runner.stop(IcmTest::Ttff);
-    EXPECT_EQ(Slurp(r.path("ttff.log")), std::string(reinterpret_cast<const char*>(later), sizeof later));
+    EXPECT_EQ(ReadWholeFile(r.path("ttff.log")), std::string(reinterpret_cast<const char*>(later), sizeof later));
 }
 
 namespace {
@@ -291,7 +284,7 @@ TEST(IcmPosUncer, ACycleWithoutAFixWritesZero)
         return Sample(8, s < 100 ? 0.5 : 0.51, 0.6, 10);   // the position moves once, at 100 s
     });
     EXPECT_EQ(end, 4806);
-    EXPECT_EQ(Slurp(r.path("pu.csv")), "TTFF Times\n94\n0\n");
+    EXPECT_EQ(ReadWholeFile(r.path("pu.csv")), "TTFF Times\n94\n0\n");
     EXPECT_EQ(r.log.seconds("unit reset"), (std::vector<int64_t>{6, 2406}));
     EXPECT_EQ(r.log.named("time/position"),
               (std::vector<Step>{{11, "time/position 1.8 -1.8 12 0 26 65535"}, {2411, "time/position 1.8 -1.8 12 0 26 65535"}}));
@@ -354,7 +347,7 @@ TEST(IcmTod, IntervalsOfBareAndEncapsulatedMessages)
     r.runner.tod().poll();
     EXPECT_EQ(r.protocol.todCount(), 4u);
     r.runner.stop(IcmTest::Tod);
-    EXPECT_EQ(Slurp(r.path("tod.log")), "1000\n7\n993\n");
+    EXPECT_EQ(ReadWholeFile(r.path("tod.log")), "1000\n7\n993\n");
     EXPECT_EQ(r.lease.givenBack, 1);
 }
 
@@ -372,7 +365,7 @@ TEST(IcmTod, ALostPortEndsTheTestWithALine)
     EXPECT_FALSE(r.runner.tod().running());
     ASSERT_EQ(r.ends.size(), 1u);
     EXPECT_EQ(r.ends[0].second, "the port was lost: device removed");
-    EXPECT_EQ(Slurp(r.path("tod.log")), "1000\nTest stopped: the port was lost: device removed\n");
+    EXPECT_EQ(ReadWholeFile(r.path("tod.log")), "1000\nTest stopped: the port was lost: device removed\n");
     // A port that cannot be taken starts nothing.
     r.lease.refuse = "no port is open";
     EXPECT_FALSE(r.start(IcmTest::Tod, r.path("tod2.log")));
@@ -436,7 +429,7 @@ TEST(IcmStop, PortLostAndWriteFailure)
         r.runner.portLost("device removed");
         EXPECT_FALSE(r.runner.tracking().running());
         EXPECT_EQ(r.ends.at(0).second, "the port was lost: device removed");
-        EXPECT_EQ(Lines(Slurp(r.path("k.csv"))).back(), "Test stopped: the port was lost: device removed");
+        EXPECT_EQ(Lines(ReadWholeFile(r.path("k.csv"))).back(), "Test stopped: the port was lost: device removed");
     }
     {
         Rig r;

@@ -15,20 +15,13 @@
 #include "support/FakeCustomerPort.h"
 #include "support/FakeTransport.h"
 #include "support/Hold.h"
+#include "support/FileText.h"
 #include "support/IcmFakes.h"
 #include "zelk/ZelkLink.h"
 
 using namespace icmtest;
 
 namespace {
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::vector<uint8_t> AbPacket(uint32_t tow)
 {
     std::vector<uint8_t> p(1 + 17, 0);
@@ -109,7 +102,7 @@ TEST(IcmLink, LevelLinesFromTheDispatchersReports)
         r.link.DrainMain();
     }
     r.runner.stop(IcmTest::Tracking);
-    EXPECT_EQ(Slurp(r.path("k.csv")),
+    EXPECT_EQ(ReadWholeFile(r.path("k.csv")),
               std::string(kLevelLogHeader) +
                   "5004,-149,41.5,8.0,12.2,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,2,4,41.5\n"
                   "5005,-149,41.5,8.0,12.2,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,2,5,41.5\n");
@@ -133,8 +126,8 @@ TEST(IcmLink, FixesAndRawBlocksOfTheMainPort)
         r.link.DrainMain();
     }
     r.runner.stop(IcmTest::Ttff);
-    EXPECT_EQ(Slurp(r.path("t.log")), std::string(bytes.begin(), bytes.end()));
-    const std::string csv = Slurp(r.path("t.csv"));
+    EXPECT_EQ(ReadWholeFile(r.path("t.log")), std::string(bytes.begin(), bytes.end()));
+    const std::string csv = ReadWholeFile(r.path("t.csv"));
     // The second fix is the first new one: 1e-5 rad north at 0.75 rad is about 63.6 m.
     EXPECT_EQ(csv, std::string(kTtffLogHeader) + "701,64,1,,\n");
 }
@@ -146,7 +139,7 @@ TEST(IcmLink, ALostPortStopsTheRunningTest)
     ASSERT_TRUE(r.runner.start(IcmTest::Tracking, {r.path("k.csv")}, refusal));
     r.device.pull("device removed");
     EXPECT_FALSE(r.runner.tracking().running());
-    EXPECT_EQ(Slurp(r.path("k.csv")), "Test stopped: the port was lost: device removed\n");
+    EXPECT_EQ(ReadWholeFile(r.path("k.csv")), "Test stopped: the port was lost: device removed\n");
 }
 
 // While lent, the main loop gets no bytes (they wait for the holder) and
