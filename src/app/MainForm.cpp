@@ -375,6 +375,16 @@ void TForm_Main::CloseMainPort()
     m_panelSerial->setText("No Com Port");
 }
 
+void TForm_Main::showPortLent(const QString& holder)
+{
+    m_panelSerial->setText(portCaption(m_currentDevice) + " lent to " + holder);
+}
+
+void TForm_Main::showPortReturned()
+{
+    m_panelSerial->setText(m_link.mainPort().open && !m_currentDevice.empty() ? lineCaption() : QString("No Com Port"));
+}
+
 void TForm_Main::updateTitle()
 {
     if (!m_currentDevice.empty() && m_currentPort == 0)

@@ -46,6 +46,10 @@ public:
     // (Re)opens a device by name (COM-numbered or not).
     bool OpenMainDevice(const std::string& device, const PortSettings& settings);
     void CloseMainPort();
+    // The port panel while another window holds the port ("COM3 lent to
+    // the TOD test"), and as it is again once the port is back.
+    void showPortLent(const QString& holder);
+    void showPortReturned();
     // Starts or stops the main tick (the log reader runs the link itself).
     void setTickEnabled(bool on);
     PortSettings& mainSettings() { return m_ini.settings; }

@@ -20,6 +20,9 @@
 #include "app/InfoMenus.h"
 #include "info/InfoSettings.h"
 #include "info/InfoWindows.h"
+#include "icm/IcmWiring.h"
+#include "icm/IndoorClockSteps.h"
+#include "platform/Clock.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
 #include "logging/RawPkts.h"
@@ -81,6 +84,8 @@ QuorlanApp::~QuorlanApp()
 {
     // Windows that hook the link go first, while the link and the main
     // window are still there.
+    m_icm.reset();
+    m_icmReference.reset();
     m_indoorClock.reset();
     m_rf.reset();
     m_eventsForm.reset();
@@ -274,6 +279,17 @@ void QuorlanApp::createWindows()
     main->setMenuHandler("MenuItem_BinaryProtocolClick", [binary] { PresentWindow(binary); });
 
     createIndoorClockWindow();
+
+    // The automated tests, from the Binary Protocol window's "Test".
+    m_icmClock = std::make_unique<SteadyClock>();
+    m_icmReference = std::make_unique<IndoorClockSteps>(&m_indoorClock->tool());
+    m_icm = std::make_unique<IcmWiring>(*m_link, *m_binary, *m_icmReference, *m_prompter,
+                                        [main] { main->runMenuHandler("MenuItem_ColdResetClick"); }, *m_icmClock,
+                                        main);
+    m_icm->lease().showLent = [main](const std::string& holder) { main->showPortLent(QString::fromStdString(holder)); };
+    m_icm->lease().showReturned = [main] { main->showPortReturned(); };
+    IcmWiring* icm = m_icm.get();
+    m_binary->setTestWindow([icm] { icm->show(); });
 
     auto captions = [this](bool freq) {
         m_logging->setUnitKindCaptions(freq);

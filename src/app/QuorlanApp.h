@@ -12,8 +12,11 @@
 #include "app/MainForm.h"
 #include "zelk/Subscription.h"
 
+class Clock;
 class CustomerPort;
 class Clock;
+class IcmReferenceSteps;
+class IcmWiring;
 class Prompter;
 class SettingsStore;
 class SystemClock;
@@ -95,6 +98,7 @@ public:
     TForm_Diag& diagForm() { return *m_diag; }
     Instruments& instruments() { return *m_instruments; }
     TForm_VandrelBinary& binaryProtocolForm() { return *m_binary; }
+    IcmWiring& icmTests() { return *m_icm; }
     SettingsStore& userSettings() { return *m_userSettings; }
     Sharing& sharing() { return *m_sharing; }
     TForm_IndoorClock& indoorClockForm() { return *m_indoorClock; }
@@ -151,6 +155,9 @@ private:
     std::unique_ptr<Clock> m_simulatedPcFlow;
     std::unique_ptr<SystemClock> m_simulatedPcClock;
     std::unique_ptr<TForm_IndoorClock> m_indoorClock;
+    std::unique_ptr<Clock> m_icmClock;
+    std::unique_ptr<IcmReferenceSteps> m_icmReference;
+    std::unique_ptr<IcmWiring> m_icm;
 };
 
 // Default port listing: the ports the system reports.

@@ -59,6 +59,10 @@ public:
     std::string ReferenceDirectory() const;
     // Removes the six reference data files from it (used by the test runner).
     int DeleteReferenceFiles();
+    // "Disable Automatic Uploads" cleared (on) or checked (off), as the
+    // automated tests set it.
+    void setAutomaticUploads(bool on);
+    bool automaticUploads() const;
     // Appends a line to Memo_SB_Status.
     void ShowStatusLine(const std::string& text) { line(text); }
 

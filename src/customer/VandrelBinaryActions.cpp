@@ -288,6 +288,9 @@ void TForm_VandrelBinary::Reset1Click() { m_protocol.SendCommand(vandrel::Reset)
 void TForm_VandrelBinary::FactoryReset1Click() { m_protocol.SendCommand(vandrel::FactoryReset); }
 void TForm_VandrelBinary::SendRawData1Click() { PresentWindow(m_sendRaw); }
 
+void TForm_VandrelBinary::setAutomaticUploads(bool on) { m_disableAuto->setChecked(!on); }
+bool TForm_VandrelBinary::automaticUploads() const { return !m_disableAuto->isChecked(); }
+
 void TForm_VandrelBinary::Test1Click()
 {
     if (m_showTests)

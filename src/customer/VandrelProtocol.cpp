@@ -92,8 +92,8 @@ void VandrelProtocol::DispatchVandrelMessage(const uint8_t* frame, int length)
         // Only a frame that holds exactly one time-of-day message is one.
         if (h.length != kTodFrameLength)
             return;
-        if (encapsulatedTodHook)
-            encapsulatedTodHook();
+        if (todHook)
+            todHook();
         ProcessTod(frame + kVandrelFrameHeader);
         return;
     }

@@ -81,13 +81,19 @@ public:
     uint32_t todCount() const { return m_todCount; }
     void ResetTodCount() { m_todCount = 0; }
 
-    // Told of every encapsulated time-of-day frame before it is processed
-    // (the automated time-of-day test logs the intervals).
-    std::function<void()> encapsulatedTodHook;
+    // Told of every time-of-day message before it is processed: a bare
+    // frame with a good CRC, or a general frame of ID 0xAACC (the automated
+    // time-of-day test logs the intervals).
+    std::function<void()> todHook;
 
 private:
     void vandrelFrame(const uint8_t* frame, int length) override { DispatchVandrelMessage(frame, length); }
-    void vandrelTod(const uint8_t* tod) override { ProcessTod(tod); }
+    void vandrelTod(const uint8_t* tod) override
+    {
+        if (todHook)
+            todHook();
+        ProcessTod(tod);
+    }
 
     CustomerPort& m_port;
     VandrelEvents* m_events = nullptr;

@@ -14,18 +14,11 @@ bool FinitePosition(const AidingPosition& p)
     return std::isfinite(p.latitude) && std::isfinite(p.longitude) && std::isfinite(p.altitude);
 }
 
-// A box of kilometres to units of 0.1 km, truncated; the small allowance
-// keeps a typed 2.6 from becoming 25 through the binary fraction.
+// A box of kilometres to units of 0.1 km.
 bool TenthsOfKm(const std::string& text, uint16_t& out)
 {
     double km = 0;
-    if (!ScanDoubleStrict(text, km))
-        return false;
-    const double tenths = std::trunc(km * 10 + 1e-6);
-    if (tenths < 0 || tenths > 65535)
-        return false;
-    out = uint16_t(tenths);
-    return true;
+    return ScanDoubleStrict(text, km) && KmToTenths(km, out);
 }
 
 int64_t SystemUnixTime()
@@ -34,6 +27,16 @@ int64_t SystemUnixTime()
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 } // namespace
+
+bool KmToTenths(double km, uint16_t& out)
+{
+    // The small allowance keeps 2.6 from becoming 25 through the binary fraction.
+    const double tenths = std::trunc(km * 10 + 1e-6);
+    if (!(tenths >= 0 && tenths <= 65535))
+        return false;
+    out = uint16_t(tenths);
+    return true;
+}
 
 bool ParseTimePositionBoxes(const TimePositionBoxes& b, TimePositionInput& out, std::string& refusal)
 {

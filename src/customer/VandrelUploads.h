@@ -30,6 +30,11 @@ struct UploadUncertainties {
     uint16_t maximum = 0;       // 0.1 km
 };
 
+// Kilometres in the uncertainties' units of 0.1 km, truncated (a value
+// such as 2.6 that binary fractions put a hair below stays 26); false when
+// it is not a number from 0 to 6553.5.
+bool KmToTenths(double km, uint16_t& out);
+
 // What the window's boxes give a time/position upload.
 struct TimePositionBoxes {
     std::string timeUncertainty;    // Edit_TimeUncer, ms

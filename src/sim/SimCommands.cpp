@@ -412,9 +412,11 @@ void SimReceiver::reset(Reset kind)
         m_saved = false;
         m_status.savedPosition = false;
         powerUp();
+        coldStarted();
         break;
     case Reset::Cold:
         powerUp();
+        coldStarted();
         break;
     }
 }

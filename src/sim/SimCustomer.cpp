@@ -99,7 +99,7 @@ void SimCustomer::second()
     if (m_requestsIn > 0 && --m_requestsIn == 0) {
         std::vector<uint16_t> asks;
         std::string requests = m_rx.m_options.aidingRequests;
-        if (requests.empty() && m_rx.scenario() == "aiding")
+        if (requests.empty() && (m_rx.scenario() == "aiding" || m_rx.scenario() == "icm"))
             requests = "time,all";
         ParseSimAidingRequests(requests, asks, nullptr);
         for (uint16_t id : asks)
@@ -219,6 +219,7 @@ void SimCustomer::handle(const VandrelHeader& h)
             f.expectedUncertainty = f.uncertainties ? m.u16(at + 14) : 0;
             f.maximumUncertainty = f.uncertainties ? m.u16(at + 16) : 0;
         }
+        m_rx.aidingUploaded();
         break;
     case IonUtc:
         if (m.length != kIonUtcMessageSize)
@@ -246,6 +247,8 @@ void SimCustomer::handle(const VandrelHeader& h)
             }
         }
         ++(alm ? m_uploads.almanacMessages : m_uploads.ephemerisMessages);
+        if (!alm)
+            m_rx.aidingUploaded();
         break;
     }
     case PpsSetup:

@@ -29,7 +29,7 @@ struct ScenarioName { const char* name; Kind kind; };
 const ScenarioName kScenarios[] = {
     {"normal", Normal}, {"freqref", Normal}, {"timing", Timing},
     {"antenna-open", AntennaOpen}, {"holdover", Holdover},
-    {"fpga-refuse", Normal}, {"error-log", Normal}, {"aiding", Normal},
+    {"fpga-refuse", Normal}, {"error-log", Normal}, {"aiding", Normal}, {"icm", Normal},
     {"leap-second", LeapSecond}, {"rollover", Rollover},
 };
 // The rolled-over receiver: a timing receiver of 2019 that counts its week
@@ -67,6 +67,8 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
         why = "speed must be a number above 0 and at most 10000";
     } else if (!(options.toneKHz >= 0 && options.toneKHz < kSimMaxToneKHz)) {
         why = "tone must be a frequency from 0 to below 1024 kHz";
+    } else if (options.coldStartSeconds < 0 || options.coldStartSeconds > kSimMaxColdStartSeconds) {
+        why = "cold start must be from 0 to 86400 seconds";
     } else {
         std::vector<uint16_t> asks;
         ParseSimAidingRequests(options.aidingRequests, asks, &why);

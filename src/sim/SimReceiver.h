@@ -24,7 +24,16 @@ struct SimOptions {
     double toneKHz = kSimDefaultToneKHz;   // the tone in the front end's IF (0 ... 1024)
     std::string aidingRequests;   // customer protocol: see ParseSimAidingRequests
     SimAidingOptions aiding;               // a reference receiver or an indoor clock unit
+    // After a cold reset no satellite is found for this many seconds, or
+    // until an aiding upload comes (0: found within seconds, as before).
+    int coldStartSeconds = 0;
 };
+
+// Cold start of the "icm" scenario: a unit under test of the automated tests.
+constexpr int kSimIcmColdStartSeconds = 600;
+constexpr int kSimMaxColdStartSeconds = 86400;
+// Seconds after an aiding upload until the first satellite is found.
+constexpr int kSimAidedStartSeconds = 3;
 
 // The scenario names the simulator knows, in the order they are listed.
 const std::vector<std::string>& SimScenarioNames();
@@ -211,6 +220,10 @@ public:
     uint32_t errorLogEntries() const;
     // The customer protocol side (SimCustomer.cpp).
     SimCustomer& customer() { return *m_customer; }
+    // An aiding upload arrived (the customer protocol's time/position or
+    // ephemeris): a slow cold start ends (SimColdStart.cpp).
+    void aidingUploaded();
+    bool waitingForAiding() const { return m_waitingForAiding; }
 
 private:
     friend class SimCustomer;
@@ -283,6 +296,10 @@ private:
 
     // the RF front end (SimFrontEnd.cpp)
     bool frontEndCommand(const uint8_t* p, int n);
+    // the slow cold start and its end by aiding (SimColdStart.cpp)
+    int coldStartSeconds() const;
+    void coldStarted();
+
     // the engineering channel (SimDiagnostics.cpp)
     bool handleDiagRequest(const uint8_t* p, int n);     // 0x3F beyond 01 09 and 01 1D
     bool handleDiagSubCommand(const uint8_t* p, int n);  // 8E-AF beyond code 00
@@ -332,4 +349,5 @@ private:
     float m_levelBase[kSimMaxSatellites] = {};
     int m_rejectIndex = -1;
     int m_weekRollovers = 0;        // 1024-week rollovers the reported week is behind the sky's
+    bool m_waitingForAiding = false; // cold-started slowly, no aiding upload yet
 };

@@ -27,6 +27,7 @@
 #include "sim/SimAidingData.h"
 #include "sim/SimCustomer.h"
 #include "sim/SimPtyServer.h"
+#include "support/SimCustomerLink.h"
 #include "support/WidgetTesting.h"
 #include "zelk/ZelkLink.h"
 
@@ -42,59 +43,35 @@ class CustomerE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const std::string d = m_dir.path().toStdString();
         m_data = MakeSimSystemData(11, 2310, 200000, 18);
-        for (const auto& [name, bytes] : {std::pair{"alm2.dat", ReferenceAlmanacFile(m_data)},
-                                          std::pair{"eph1.dat", ReferenceEphemerisFile(m_data)},
-                                          std::pair{"pos1.dat", ReferencePositionFile(0.75f, -1.25f, 321.0f)}})
-            ASSERT_TRUE(WriteFileBytes(ReferencePath(d, name), bytes.data(), bytes.size(), nullptr));
-        m_settings.setValue(kReferenceDirectoryKey, d);
-
         SimOptions options;
         options.speed = 20;
         options.seed = 4;
         options.aidingRequests = "time,all";
-        m_sim = std::make_unique<SimPtyServer>(options);
-        std::string error;
-        ASSERT_TRUE(m_sim->start(&error)) << error;
-        m_link = std::make_unique<ZelkLink>(&m_transport);
-        ASSERT_EQ(m_link->OpenMain(1, m_sim->devicePath().toStdString(), PortSettings{}, &error), 0) << error;
-        m_port = std::make_unique<ZelkCustomerPort>(*m_link, [] { return PortSettings{}; });
-        m_window = std::make_unique<TForm_VandrelBinary>(*m_port, m_settings, m_prompter);
-        m_window->show();
+        ASSERT_NO_FATAL_FAILURE(m_rig.start(options, m_data));
+        m_sim = m_rig.sim.get();
+        m_link = m_rig.link.get();
+        m_window = m_rig.window.get();
     }
-    void TearDown() override
-    {
-        m_window.reset();
-        m_port.reset();
-        if (m_link)
-            m_link->CloseMain();
-        m_link.reset();
-        m_sim.reset();
-    }
+    void TearDown() override { m_rig.stop(); }
 
     // Both ends run, the link ticking every 10 ms, until `done` holds; false
     // after five seconds of real time.
     bool waitFor(const std::function<bool()>& done) { return TickUntil(*m_link, done, 5000); }
     SimCustomer& simCustomer() { return m_sim->receiver().customer(); }
-    QString memo() { return Find<QPlainTextEdit>(m_window.get(), "Memo_SB_Status")->toPlainText(); }
-    int todCount() { return Find<TPanel>(m_window.get(), "Panel_NumTod")->text().toInt(); }
+    QString memo() { return Find<QPlainTextEdit>(m_window, "Memo_SB_Status")->toPlainText(); }
+    int todCount() { return Find<TPanel>(m_window, "Panel_NumTod")->text().toInt(); }
 
-    QTemporaryDir m_dir;
+    SimCustomerLink m_rig;
     SimSystemData m_data;
-    MemorySettings m_settings;
-    ScriptedPrompter m_prompter;
-    QtSerialTransport m_transport;
-    std::unique_ptr<SimPtyServer> m_sim;
-    std::unique_ptr<ZelkLink> m_link;
-    std::unique_ptr<ZelkCustomerPort> m_port;
-    std::unique_ptr<TForm_VandrelBinary> m_window;
+    SimPtyServer* m_sim = nullptr;
+    ZelkLink* m_link = nullptr;
+    TForm_VandrelBinary* m_window = nullptr;
 };
 
 TEST_F(CustomerE2E, ReceiverRequestStartsTheUploads)
 {
-    QWidget* w = m_window.get();
+    QWidget* w = m_window;
     // Nothing in the customer protocol before the switch.
     ASSERT_TRUE(waitFor([&] { return m_link->state().supplementalCount >= 2; }));
     EXPECT_EQ(todCount(), 0);
@@ -160,7 +137,7 @@ TEST_F(CustomerE2E, ReceiverRequestStartsTheUploads)
 
 TEST_F(CustomerE2E, BinaryOnlyAndBackThroughTheProtocolSelect)
 {
-    QWidget* w = m_window.get();
+    QWidget* w = m_window;
     // Binary alone, "TOD Only": the receiver stops ZELK and sends the bare frames.
     Find<QCheckBox>(w, "CheckBox_Zelk")->setChecked(false);
     Find<QAbstractButton>(w, "RadioButton_TodOnly")->setChecked(true);

@@ -35,6 +35,7 @@
 #include "sim/SimAidingData.h"
 #include "support/CustomerFrames.h"
 #include "support/FakeCustomerPort.h"
+#include "support/FakeDeviceApp.h"
 #include "support/FakeTransport.h"
 #include "support/WidgetTesting.h"
 
@@ -514,21 +515,11 @@ void GuiCustomer::requestAndShowAiding()
 
 void GuiCustomer::mainMenuOpensTheWindowOnTheMainPort()
 {
-    QTemporaryDir dir;
-    FakeTransport device;
-    ScriptedPrompter prompter;
-    MemorySettings settings;
-    AppOptions o;
-    o.iniPath = dir.filePath("quorlanmon.INI").toStdString();
-    o.transport = &device;
-    o.prompter = &prompter;
-    o.userSettings = &settings;
-    o.ports.list = [] { return std::vector<std::string>{}; };
-    o.ports.probe = [](const std::string&) { return false; };
-    QuorlanApp app(o);
-    QVERIFY(app.start());
+    FakeDeviceApp program;
+    QuorlanApp& app = program.app;
+    FakeTransport& device = program.device;
+    QVERIFY(program.start());
     app.mainForm().findChild<QTimer*>("Timer_ZelkTimer")->stop();
-    QVERIFY(app.mainForm().OpenMainDevice("/dev/ttyS0", app.mainForm().mainSettings()));
 
     TForm_VandrelBinary& w = app.binaryProtocolForm();
     QVERIFY(!w.isVisible());

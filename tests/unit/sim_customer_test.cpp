@@ -187,3 +187,44 @@ TEST(SimCustomer, AsksForAidingAndTakesUploads)
     o.scenario = "aiding";
     EXPECT_TRUE(CheckSimOptions(o, &why));
 }
+
+// A unit under test for the automated tests: after a cold reset no fix
+// for the set time, unless an ephemeris or time/position upload aids it.
+TEST(SimCustomer, SlowColdStartEndsWithAnAidingUpload)
+{
+    const struct {
+        const char* scenario;
+        int coldStart;
+        int unaided;   // seconds to the fix without aiding, at least
+    } table[] = {{"normal", 300, 300}, {"icm", 0, 600}};
+    for (const auto& row : table) {
+        SimOptions o = Scenario(row.scenario, 5);
+        o.coldStartSeconds = row.coldStart;
+        for (uint16_t aid : {uint16_t(0), uint16_t(vandrel::Ephemeris), uint16_t(vandrel::TimePosition)}) {
+            CustomerSim s(o);
+            s.portConfiguration(10);
+            ASSERT_GT(s.d.runUntil([](const SimStatus& st) { return st.gpsStatus == 0; }, 120), 0);
+            s.d.ask({0x1E, kResetCold});
+            EXPECT_TRUE(s.d.rx->waitingForAiding());
+            if (aid == 0) {
+                EXPECT_GT(s.d.runUntil([](const SimStatus& st) { return st.gpsStatus == 0; }, 2000), row.unaided)
+                    << row.scenario;
+                continue;
+            }
+            EXPECT_EQ(s.d.runUntil([](const SimStatus& st) { return st.gpsStatus == 0; }, 100), -1);
+            Bytes m = Message(aid, 0, 1, 1);
+            if (aid == vandrel::TimePosition)
+                m.resize(26);
+            s.send(m);
+            EXPECT_FALSE(s.d.rx->waitingForAiding());
+            const int fix = s.d.runUntil([](const SimStatus& st) { return st.gpsStatus == 0; }, 100);
+            EXPECT_GT(fix, 0) << aid;
+            EXPECT_LT(fix, 30) << aid;
+        }
+    }
+    // Without the option a cold reset is found again within seconds, as before.
+    CustomerSim s(Scenario("normal", 5));
+    s.d.ask({0x1E, kResetCold});
+    EXPECT_FALSE(s.d.rx->waitingForAiding());
+    EXPECT_LT(s.d.runUntil([](const SimStatus& st) { return st.gpsStatus == 0; }, 200), 60);
+}

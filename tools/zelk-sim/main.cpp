@@ -26,8 +26,8 @@ void Usage(FILE* to)
         names += (names.empty() ? "" : ", ") + n;
     std::fprintf(to,
                  "usage: zelk-sim [--speed X] [--seed N] [--scenario NAME] [--tone-khz F]\n"
-                 "                [--aiding-requests LIST] [--role ROLE] [--indoor-clock] [--reference]\n"
-                 "                [--drop [ROLE:]REPLY]... [--asks-for-data] [--help]\n"
+                 "                [--aiding-requests LIST] [--cold-start SECONDS] [--role ROLE]\n"
+                 "                [--indoor-clock] [--reference] [--drop [ROLE:]REPLY]... [--asks-for-data] [--help]\n"
                  "  --speed X        simulated seconds per real second (default 1)\n"
                  "  --seed N         start date, position and noise (default 1)\n"
                  "  --scenario NAME  %s (default normal)\n"
@@ -38,6 +38,10 @@ void Usage(FILE* to)
                  "                   after the protocol is switched on and after each reset:\n"
                  "                   comma-separated time, all, ephemeris, almanac (scenario\n"
                  "                   aiding: time,all)\n"
+                 "  --cold-start SECONDS\n"
+                 "                   after a cold reset no satellite is found for this long, or\n"
+                 "                   until an aiding upload (time/position or ephemeris) in the\n"
+                 "                   customer protocol (scenario icm: 600, and time,all requests)\n"
                  "  --role ROLE      what the first device plays: receiver (default),\n"
                  "                   indoor-clock or reference (the IndoorClock tool's devices)\n"
                  "  --indoor-clock   serve an indoor clock unit on a second pseudo-terminal\n"
@@ -93,7 +97,8 @@ int main(int argc, char** argv)
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         } else if (arg == "--speed" || arg == "--seed" || arg == "--scenario" || arg == "--tone-khz" ||
-                   arg == "--aiding-requests" || arg == "--role" || arg == "--drop") {
+                   arg == "--aiding-requests" || arg == "--cold-start" || arg == "--role" ||
+                   arg == "--drop") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zelk-sim: %s needs a value\n", arg.c_str());
                 return 2;
@@ -150,6 +155,14 @@ int main(int argc, char** argv)
                 return 2;
             }
             drops.push_back(d);
+        } else if (arg == "--cold-start") {
+            uint32_t seconds = 0;
+            if (!ParseSeed(value.c_str(), seconds) || seconds > uint32_t(kSimMaxColdStartSeconds)) {
+                std::fprintf(stderr, "zelk-sim: bad cold start \"%s\" (0 ... %d seconds)\n", value.c_str(),
+                             kSimMaxColdStartSeconds);
+                return 2;
+            }
+            options.coldStartSeconds = int(seconds);
         } else {
             std::fprintf(stderr, "zelk-sim: unknown argument \"%s\"\n", argv[i]);
             Usage(stderr);
