@@ -104,7 +104,9 @@ public:
         link.setOption(&DispatchOptions::trackingVisible, tracking->isVisible());
         m_subs.push_back(link.events.stateChanged.connect([&link, &w, tracking, leapPending = false](StateEvent e) mutable {
             if (e == StateEvent::SatSelection) {
-                tracking->ShowSelection(link.state().selection);
+                // A replay brings thousands a second: a hidden window waits for live data.
+                if (tracking->isVisible() || !link.session().mainLent())
+                    tracking->ShowSelection(link.state().selection);
             } else if (e == StateEvent::SupplementalTiming) {
                 // The date of a leap second that has just been announced is
                 // asked for once, so that the main window can show it.

@@ -39,10 +39,24 @@ void DataLogWriter::stop()
     // A log without a record still gets its header.
     if (m_running && !m_headerDone && m_file.is_open())
         writeHeader();
+    flush();
+    m_flushEachRow = true;
     if (m_file.is_open())
         m_file.close();
     m_file.clear();
     m_running = false;
+}
+
+void DataLogWriter::flush()
+{
+    if (!m_running || m_file.flush())
+        return;
+    m_file.clear();
+    if (!m_failing) {
+        m_failing = true;
+        if (onError)
+            onError(LastFileError());
+    }
 }
 
 void DataLogWriter::record(const ReceiverState& state, const std::string* counter, const DataLogExtras* extras)
@@ -58,7 +72,8 @@ void DataLogWriter::record(const ReceiverState& state, const std::string* counte
     AppendDataLogRow(m_row, m_columns, state, counter, extras);
     errno = 0;
     m_file.write(m_row.data(), std::streamsize(m_row.size()));
-    m_file.flush();
+    if (m_flushEachRow)
+        m_file.flush();
     if (m_file) {
         m_headerDone = true;
         ++m_rows;

@@ -33,6 +33,10 @@ public:
     // Writes one row while the log runs. A row that cannot be written is
     // lost and the log stays on; the first failure of a run of failures is
     // reported through onError.
+    // Rows reach the disk one by one (the default), or, when off, at
+    // flush() (a replay writes thousands of rows a second).
+    void setFlushEachRow(bool on) { m_flushEachRow = on; }
+    void flush();
     void record(const ReceiverState& state, const std::string* counter = nullptr,
                 const DataLogExtras* extras = nullptr);
 
@@ -51,6 +55,7 @@ private:
     std::string m_row;  // reused for every row
     DataLogColumns m_columns;
     bool m_running = false;
+    bool m_flushEachRow = true;
     bool m_headerDone = false;
     bool m_failing = false;
     uint64_t m_rows = 0;

@@ -435,6 +435,8 @@ void TForm_Logging::Button_StartStopReaderClick()
         m_host.setMainTimerEnabled(false);
     m_reader.start(m_link);
     m_dataLogStartedByReader = startDataLog(dataPath);
+    // The replay's table reaches the disk once per block read, not per row.
+    m_dataLog.setFlushEachRow(false);
     UpdateLogIndicators();
     Timer_Diag->start();
 }
@@ -446,6 +448,7 @@ void TForm_Logging::Timer_DiagTimer()
         return;
     }
     m_reader.pump();
+    m_dataLog.flush();
     Panel_TotalBytes->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_reader.totalBytes()))));
     Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
     if (!m_reader.running()) {
