@@ -24,8 +24,6 @@ using namespace setupui;
 
 namespace {
 const char* const kListNames[3] = {"ComboBox_RMode", "ComboBox_DCode", "ComboBox_FMode"};
-
-std::string S(const QLineEdit* e) { return e->text().toStdString(); }
 } // namespace
 
 TForm_RcvrConf::TForm_RcvrConf(ZelkLink& link, bool developerMode, QWidget* parent)

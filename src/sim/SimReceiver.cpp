@@ -82,8 +82,8 @@ bool CheckSimOptions(const SimOptions& options, std::string* error)
 
 SimReceiver::SimReceiver(const SimOptions& options)
     : m_options(options), m_rng(options.seed), m_rx(std::make_unique<PortChannel>()),
-      m_diag(std::make_unique<SimDiagState>()),
-      m_customer(std::make_unique<SimCustomer>(*this))
+      m_customer(std::make_unique<SimCustomer>(*this)),
+      m_diag(std::make_unique<SimDiagState>())
 {
     const ScenarioName* s = FindScenario(options.scenario);
     m_scenario = s ? s->name : "normal";
