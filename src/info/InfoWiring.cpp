@@ -76,9 +76,7 @@ public:
                 key, [product](const ParameterBytesReport& r) { product->ShowParameterBytes(r); }));
         // 0x58: only the UTC record is this window's; almanac, ephemeris and
         // the others belong to other tools.
-        m_subs.push_back(routes.subscribePackets(ZelkRoute::SystemData, [&link, &w, utc](const ZelkPacket& pkt) {
-            SystemDataReport r;
-            DecodeSystemDataReport(pkt.payload, r);
+        m_subs.push_back(routes.subscribe<SystemDataReport>(ZelkRoute::SystemData, [&link, &w, utc](const SystemDataReport& r) {
             if (!r.present || r.header.type != uint8_t(SystemDataType::Utc))
                 return;
             if (!r.utc) {

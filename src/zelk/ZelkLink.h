@@ -108,7 +108,6 @@ public:
     void setOptions(const DispatchOptions& options) { m_options = options; }
 
     // --- mainPort() ---------------------------------------------------------
-    void setMainTransport(SerialTransport* transport) { m_session.setTransport(ChannelRole::Main, transport); }
     SerialTransport* mainTransport() const { return m_session.transport(ChannelRole::Main); }
     // Opens the mainPort() on a device; -1 with the reason on failure. Another
     // device than the last one starts from a cleared receiver state; the same
