@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTime>
 #include <QVBoxLayout>
@@ -31,6 +32,8 @@ TPanel* ValuePanel(const char* name, int width = 90)
 enum ReportColumn { ColTime, ColPacket, ColCode, ColLength, ColPayload, ColCount };
 // Bytes of a payload the list shows; the rest is "...".
 constexpr int kListedBytes = 64;
+// The payload column has room for this many bytes at any window size.
+constexpr int kWholePayloadBytes = 14;
 } // namespace
 
 TForm_Diag::TForm_Diag(ZelkLink& link, Prompter& prompter, Instruments& instruments, QWidget* parent,
@@ -65,12 +68,10 @@ void TForm_Diag::subscribe()
                 table[i].key, [this](const DiagReport& r) { DiagnosticReport(r); }));
 
     // The fix and timing values the window shows, after the dispatcher
-    // decoded them into the receiver state. A hidden window is not kept up
-    // to date (a replay brings thousands of reports a second); it shows the
-    // next report after it is shown.
+    // decoded them into the receiver state, whether or not the window is
+    // shown: a hidden window shows the current values when it opens. Setting
+    // a hidden panel's text paints nothing.
     m_subs.push_back(m_link.events.stateChanged.connect([this](StateEvent e) {
-        if (!isVisible())
-            return;
         switch (e) {
         case StateEvent::PositionFix: ShowPositionFix(m_link.state().positionFix); break;
         case StateEvent::VelocityFix: ShowVelocityFix(m_link.state().velocityFix); break;
@@ -230,10 +231,34 @@ QWidget* TForm_Diag::buildReportsTab()
     m_reports->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_reports->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_reports->horizontalHeader()->setStretchLastSection(true);
-    const int digit = fontMetrics().horizontalAdvance('0');
-    for (auto [column, chars] : {std::pair{ColTime, 14}, std::pair{ColPacket, 7}, std::pair{ColCode, 28},
-                                 std::pair{ColLength, 7}})
-        m_reports->setColumnWidth(column, chars * digit);
+    // Each column but the payload takes the room its widest text needs, so
+    // that the payload of a report of up to kWholePayloadBytes shows whole.
+    const QFontMetrics fm = m_reports->fontMetrics();
+    const int pad = fm.horizontalAdvance("00");
+    auto widest = [&](std::initializer_list<QString> texts) {
+        int w = 0;
+        for (const QString& t : texts)
+            w = std::max(w, fm.horizontalAdvance(t));
+        return w + pad;
+    };
+    int routeCount = 0;
+    const DiagRoute* routes = DiagRoutes(routeCount);
+    int code = widest({"Code"});
+    for (int i = 0; i < routeCount; ++i)
+        code = std::max(code, widest({Q(DiagReportCode(routes[i]) + " " + routes[i].name)}));
+    const int widths[ColPayload] = {widest({"Time", "00:00:00.000"}), widest({"Packet", "8F-AF"}), code,
+                                    widest({"Length", "000"})};
+    int fixed = 0;
+    for (int c = 0; c < ColPayload; ++c) {
+        m_reports->setColumnWidth(c, widths[c]);
+        fixed += widths[c];
+    }
+    int hexDigit = 0;
+    for (const char c : std::string("0123456789ABCDEF"))
+        hexDigit = std::max(hexDigit, fm.horizontalAdvance(QChar(c)));
+    const int payload = (kWholePayloadBytes * 2) * hexDigit + (kWholePayloadBytes - 1) * fm.horizontalAdvance(' ') + pad;
+    m_reports->setMinimumWidth(fixed + payload + m_reports->verticalScrollBar()->sizeHint().width() +
+                               2 * m_reports->frameWidth());
     m_reports->verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 4);
     lv->addWidget(m_reports);
     auto* logRow = new QHBoxLayout;

@@ -48,7 +48,9 @@ QWidget* TForm_Diag::buildInstrumentsTab()
     QGroupBox* meter = MakeGroup("GroupBox_Voltmeter", "Voltmeter", "GPIB voltmeter at address 22");
     auto* mg = new QGridLayout(meter);
     Button_RdMeter = MakeButton("Button_RdMeter", "Rd Meter");
-    SetHint(Button_RdMeter, "One slow reading (200 power-line cycles); gives up after 30 s");
+    // A tooltip only: the main window's hint box is for packets, and this
+    // button sends none.
+    Button_RdMeter->setToolTip("One slow reading (200 power-line cycles); gives up after 30 s");
     Panel_Meter = new TPanel("Panel_Meter", nullptr, "?");
     Panel_Meter->setMinimumWidth(120);
     mg->addWidget(Button_RdMeter, 0, 0);

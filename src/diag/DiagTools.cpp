@@ -24,6 +24,8 @@
 namespace {
 std::string S(const QLineEdit* e) { return e->text().toStdString(); }
 
+std::string Blocks(int n) { return Fmt(n == 1 ? "%d block" : "%d blocks", n); }
+
 // Reads the whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::string& contents, bool& tooLarge)
 {
@@ -141,9 +143,17 @@ void TForm_Diag::Button_ConfigureFPGAClick()
     Panel_HexFile->setText(Q(path));
     std::string contents;
     bool tooLarge = false;
+    // Each refusal replaces what the status line said of the file before.
     if (!ReadFile(path, contents, tooLarge)) {
-        m_prompter.inform("File Error", tooLarge ? "The hex file is larger than any FPGA configuration."
-                                                 : "Couldn't open hex file.");
+        if (tooLarge) {
+            const std::string limit = Fmt("%u MiB", unsigned(kFpgaMaxFileBytes >> 20));
+            m_prompter.inform("File Error", "The hex file is larger than " + limit +
+                                                ", more than any FPGA configuration. Nothing was sent.");
+            status(Q("FPGA configuration not started: the hex file is larger than " + limit));
+        } else {
+            m_prompter.inform("File Error", "Couldn't open hex file.");
+            status("FPGA configuration not started: the hex file could not be opened");
+        }
         return;
     }
     // A file with anything but whole words of hex digits sends nothing.
@@ -179,12 +189,17 @@ void TForm_Diag::ShowFpgaAck(const FpgaAck& ack)
         return;
     case FpgaUpload::Step::Finished:
         endUpload();
-        status(Q(Fmt("FPGA configuration sent: %d blocks accepted", m_upload.blocksSent())));
+        status(Q("FPGA configuration sent: " + Blocks(m_upload.blocksAccepted()) + " accepted"));
         return;
     case FpgaUpload::Step::Refused:
         endUpload();
-        status(Q(Fmt("FPGA configuration refused by the receiver (status %u) after %d blocks", unsigned(ack.status),
-                     m_upload.blocksSent())));
+        // The refusal answers the block sent last (or the start packet).
+        if (m_upload.blocksSent() == 0)
+            status(Q(Fmt("FPGA configuration refused by the receiver (status %u) at the start: no block accepted",
+                         unsigned(ack.status))));
+        else
+            status(Q(Fmt("FPGA configuration refused by the receiver (status %u) at block %d: %s accepted",
+                         unsigned(ack.status), m_upload.blocksSent(), Blocks(m_upload.blocksAccepted()).c_str())));
         return;
     }
 }

@@ -8,7 +8,19 @@
 
 std::string ErrorLogLine(const ErrorLogEntry& entry)
 {
-    return Fmt("Err Code: 0x%04X %s\r\n", unsigned(entry.code), PrintableText(entry.text).c_str());
+    // The text as received; only a carriage return or a line feed, which
+    // would end the line early, becomes \x0D or \x0A.
+    std::string text;
+    text.reserve(entry.text.size());
+    for (const char c : entry.text) {
+        if (c == '\r')
+            text += "\\x0D";
+        else if (c == '\n')
+            text += "\\x0A";
+        else
+            text.push_back(c);
+    }
+    return Fmt("Err Code: 0x%04X ", unsigned(entry.code)) + text + "\r\n";
 }
 
 std::string ErrorLogFile::path() const

@@ -9,8 +9,9 @@
 
 constexpr const char* kErrorLogFileName = "errLog.txt";
 
-// The line an entry gives, "\r\n" included. Characters that would break the
-// line are written as \xHH (PrintableText).
+// The line an entry gives, "\r\n" included: the text as received, except
+// that a carriage return or a line feed in it, which would break the line,
+// is written as \x0D or \x0A.
 std::string ErrorLogLine(const ErrorLogEntry& entry);
 
 class ErrorLogFile {

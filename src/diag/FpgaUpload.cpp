@@ -73,6 +73,7 @@ std::vector<uint8_t> FpgaUpload::Start(std::vector<uint16_t> words)
     m_words = std::move(words);
     m_next = 0;
     m_blocks = 0;
+    m_accepted = 0;
     m_active = true;
     return {0x8E, 0xAF, 0x64, 0x00};
 }
@@ -86,6 +87,7 @@ FpgaUpload::Step FpgaUpload::OnAck(uint8_t status, std::vector<uint8_t>& packet)
         end();
         return Step::Refused;
     }
+    m_accepted = m_blocks;
     if (wordsLeft() == 0) {
         end();
         return Step::Finished;

@@ -41,6 +41,9 @@ public:
     bool active() const { return m_active; }
     int wordsLeft() const { return int(m_words.size() - m_next); }
     int blocksSent() const { return m_blocks; }
+    // Blocks the receiver acknowledged with status 0: a refusal refuses the
+    // block sent last.
+    int blocksAccepted() const { return m_accepted; }
 
 private:
     void end();
@@ -48,5 +51,6 @@ private:
     std::vector<uint16_t> m_words;
     size_t m_next = 0;
     int m_blocks = 0;
+    int m_accepted = 0;
     bool m_active = false;
 };

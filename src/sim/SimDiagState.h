@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // The FPGA block that the "fpga-refuse" scenario refuses (counted from 1).
 constexpr int kSimFpgaRefuseBlock = 3;
@@ -17,6 +18,10 @@ struct SimFpgaProgress {
     int blocks = 0;          // blocks accepted
     uint32_t words = 0;      // words accepted
     uint32_t checksum = 0;   // sum of the accepted words
+    // Every well-formed block received since the start, the refused one
+    // too: its words in order, and the word count of each block.
+    std::vector<uint16_t> received;
+    std::vector<int> blockWords;
 };
 
 struct SimDiagState {

@@ -162,7 +162,13 @@ bool SimReceiver::fpgaUpload(const uint8_t* p, int n)
             status = kFpgaBadBlock;
         } else if (m_scenario == "fpga-refuse" && f.blocks + 1 == kSimFpgaRefuseBlock) {
             status = kFpgaRefused;
-        } else {
+        }
+        if (f.active && status != kFpgaBadBlock) {
+            for (int k = 0; k < count; ++k)
+                f.received.push_back(GetU16(p + 5 + 2 * k));
+            f.blockWords.push_back(count);
+        }
+        if (status == kFpgaAccepted) {
             for (int k = 0; k < count; ++k)
                 f.checksum += GetU16(p + 5 + 2 * k);
             f.words += uint32_t(count);

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/Widgets.h"
 #include "diag/Diag.h"
@@ -45,6 +46,15 @@ std::string ReadText(const QString& path)
 {
     std::ifstream f(path.toStdString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The words of FpgaHexText(words, 7919), as the file holds them.
+std::vector<uint16_t> FileWords(int words)
+{
+    std::vector<uint16_t> out;
+    for (int k = 0; k < words; ++k)
+        out.push_back(uint16_t(unsigned(k) * 7919));
+    return out;
 }
 
 int LineCount(const QString& path)
@@ -128,6 +138,11 @@ TEST_F(DiagE2E, AnFpgaConfigurationIsUploadedBlockByBlock)
     EXPECT_EQ(f.blocks, 21);
     EXPECT_EQ(f.words, uint32_t(words));
     EXPECT_EQ(f.checksum, Checksum(words));
+    // Every word of every block, in file order: twenty full blocks and the rest.
+    std::vector<int> blockWords(20, 64);
+    blockWords.push_back(17);
+    EXPECT_EQ(f.blockWords, blockWords);
+    EXPECT_EQ(f.received, FileWords(words));
 }
 
 TEST_F(DiagE2E, ARefusedBlockEndsTheUploadAndTheReceiverLogsIt)
@@ -135,8 +150,13 @@ TEST_F(DiagE2E, ARefusedBlockEndsTheUploadAndTheReceiverLogsIt)
     start("fpga-refuse");
     upload(10 * 64);
     ASSERT_TRUE(waitFor([&] { return configStatus() == Colors::Gray; }));
-    EXPECT_EQ(m_sim->receiver().fpga().blocks, kSimFpgaRefuseBlock - 1);
-    EXPECT_TRUE(text("Label_Status").contains("refused")) << text("Label_Status").toStdString();
+    const SimFpgaProgress& f = m_sim->receiver().fpga();
+    EXPECT_EQ(f.blocks, kSimFpgaRefuseBlock - 1);
+    // The blocks up to the refused one carried the file's words in order.
+    EXPECT_EQ(f.blockWords, std::vector<int>(kSimFpgaRefuseBlock, 64));
+    const std::vector<uint16_t> file = FileWords(10 * 64);
+    EXPECT_EQ(f.received, std::vector<uint16_t>(file.begin(), file.begin() + kSimFpgaRefuseBlock * 64));
+    EXPECT_EQ(text("Label_Status"), "FPGA configuration refused by the receiver (status 1) at block 3: 2 blocks accepted");
     const QString errLog = m_tmp.filePath("errLog.txt");
     ASSERT_TRUE(waitFor([&] { return LineCount(errLog) == 1; }));
     EXPECT_EQ(ReadText(errLog), "Err Code: 0x0641 FPGA block 3 refused\r\n");

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -158,7 +159,9 @@ private slots:
         }
     }
     void fixTimingAndMemoryReportsFillTheControls();
+    void aHiddenWindowFollowsTheReports();
     void reportsWithoutAViewGoToTheListNewestFirst();
+    void reportColumnsFitTheirTexts();
     void fpgaUploadStepsOnTheAcknowledgements();
     void fpgaFileFaultsSendNothing();
     void memoryAndConverterButtons();
@@ -219,6 +222,28 @@ void DiagWindowTest::fixTimingAndMemoryReportsFillTheControls()
     QCOMPARE(r.list()->rowCount(), 0);
 }
 
+// Reports update the controls whether or not the window is shown, so that
+// showing it shows the current values.
+void DiagWindowTest::aHiddenWindowFollowsTheReports()
+{
+    Rig r;
+    r.diag->hide();
+    r.sp.receive(Cat({{0x42}, Single(1.0f), Single(2.0f), Single(3.0f), Single(1234.0f)}));
+    r.sp.receive(Cat({{0x56}, Single(-1.5f), Single(2.25f), Single(0.5f), Single(0), Single(0)}));
+    r.sp.receive(Supplemental(1, 4));
+    r.sp.receive({0x5F, 0x01, 0x02, 1, 0x00, 0x00, 0x12, 0x34, 0x00, 0xAB});
+    r.sp.receive(PpsReport(5, 6, 0.0, 0.0));
+    QVERIFY(!r.diag->isVisible());
+    r.diag->show();
+    const std::pair<const char*, const char*> shown[] = {
+        {"Panel_TOF", "TOF = 1234"}, {"Panel_VE", "-1.50"}, {"Panel_VN", "2.25"},   {"Panel_VU", "0.50"},
+        {"Panel_DimMode", "4"},      {"Edit_MemAddr", "001234"}, {"Panel_PpsDiagCount", "6"},
+    };
+    for (const auto& [name, text] : shown)
+        QCOMPARE(r.text(name), QString(text));
+    QCOMPARE(r.shape("Shape_PosProActive"), Colors::Lime);
+}
+
 void DiagWindowTest::reportsWithoutAViewGoToTheListNewestFirst()
 {
     Rig r;
@@ -253,6 +278,36 @@ void DiagWindowTest::reportsWithoutAViewGoToTheListNewestFirst()
     QCOMPARE(r.list()->item(0, 4)->text(), QString("01 FE %1").arg(TForm_Diag::kReportRows + 4, 2, 16, QChar('0')).toUpper());
 }
 
+// At the window's size, and at its smallest, a 14-byte report's payload
+// shows whole; every other column takes no more than its widest text needs.
+void DiagWindowTest::reportColumnsFitTheirTexts()
+{
+    Rig r;
+    int count = 0;
+    const DiagRoute* routes = DiagRoutes(count);
+    QTableWidget* list = r.list();
+    const QFontMetrics fm = list->fontMetrics();
+    int widestCode = fm.horizontalAdvance("Code");
+    for (int i = 0; i < count; ++i)
+        widestCode = std::max(widestCode, fm.horizontalAdvance(Q(DiagReportCode(routes[i]) + " " + routes[i].name)));
+    r.sp.receive({0x8F, 0xAF, 0x02, 0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87, 0x78, 0x69, 0x5A, 0x4B});
+    r.sp.receive({0x5F, 0x50, 0xF5, 0x0F, 9});
+    QCOMPARE(list->item(1, 3)->text(), QString("14"));
+    QVERIFY(QTest::qWaitForWindowExposed(r.diag.get()));
+    for (const QSize size : {r.diag->size(), r.diag->minimumSizeHint()}) {
+        r.diag->resize(size);
+        QApplication::processEvents();
+        const QString payload = list->item(1, 4)->text();
+        QVERIFY2(fm.horizontalAdvance(payload) < list->columnWidth(4) - fm.horizontalAdvance("0"),
+                 qPrintable(QString("%1 px for %2").arg(list->columnWidth(4)).arg(payload)));
+        QVERIFY(list->columnWidth(4) <= list->viewport()->width());
+        QVERIFY(fm.horizontalAdvance(list->item(0, 2)->text()) < list->columnWidth(2));
+        QVERIFY(list->columnWidth(2) > widestCode);
+        QVERIFY2(list->columnWidth(2) <= widestCode + 4 * fm.horizontalAdvance("0"),
+                 qPrintable(QString::number(list->columnWidth(2))));
+    }
+}
+
 void DiagWindowTest::fpgaUploadStepsOnTheAcknowledgements()
 {
     struct Case {
@@ -261,11 +316,18 @@ void DiagWindowTest::fpgaUploadStepsOnTheAcknowledgements()
         std::vector<uint8_t> acks;     // status bytes the receiver answers
         std::vector<int> blocks;       // lengths of the blocks sent
         const char* wordsShown;        // Panel_WordsLeft after the start
+        const char* status;            // the status line at the end
     };
     const Case cases[] = {
-        {"258 bytes: one full block", 64, {0, 0}, {134}, "64"},
-        {"262 bytes: a full block and one word", 65, {0, 0, 0}, {134, 8}, "65"},
-        {"refused after the first block", 200, {0, 1}, {134}, "200"},
+        {"258 bytes: one full block", 64, {0, 0}, {134}, "64", "FPGA configuration sent: 1 block accepted"},
+        {"262 bytes: a full block and one word", 65, {0, 0, 0}, {134, 8}, "65",
+         "FPGA configuration sent: 2 blocks accepted"},
+        {"refused after the first block", 200, {0, 1}, {134}, "200",
+         "FPGA configuration refused by the receiver (status 1) at block 1: 0 blocks accepted"},
+        {"the third block refused", 200, {0, 0, 0, 2}, {134, 134, 134}, "200",
+         "FPGA configuration refused by the receiver (status 2) at block 3: 2 blocks accepted"},
+        {"the start refused", 200, {3}, {}, "200",
+         "FPGA configuration refused by the receiver (status 3) at the start: no block accepted"},
     };
     for (const Case& c : cases) {
         Rig r;
@@ -289,6 +351,7 @@ void DiagWindowTest::fpgaUploadStepsOnTheAcknowledgements()
                 lengths.push_back(int(b.size()));
         }
         QCOMPARE(lengths, c.blocks);
+        QCOMPARE(r.status(), QString(c.status));
         QCOMPARE(r.shape("Shape_ConfigStatus"), Colors::Gray);
         QCOMPARE(r.text("Panel_WordsLeft"), QString("0"));
         QVERIFY(FindWidget<QPushButton>(r.diag.get(), "Button_ConfigureFPGA")->isEnabled());
@@ -334,6 +397,35 @@ void DiagWindowTest::fpgaFileFaultsSendNothing()
     QVERIFY(QString::fromStdString(r.prompter.lastText).contains("line 1, column 16"));
     QCOMPARE(r.shape("Shape_ConfigStatus"), Colors::Gray);
     QVERIFY(r.sp.sent().empty());
+    QVERIFY(r.status().contains("line 1, column 16"));
+
+    // A file over the limit is refused before it is read; one of exactly the
+    // limit is read (and refused here for its contents). Each refusal
+    // replaces what the status line said of the file before.
+    const QString big = r.tmp.filePath("big.hex");
+    const struct {
+        uintmax_t size;
+        const char *told, *status;
+    } sizes[] = {
+        {kFpgaMaxFileBytes + 1, "The hex file is larger than 64 MiB, more than any FPGA configuration. Nothing was sent.",
+         "FPGA configuration not started: the hex file is larger than 64 MiB"},
+        {kFpgaMaxFileBytes, "Not a hex file of 16-bit words, line 1, column 1: byte 0x00 is not a hexadecimal digit. "
+                            "Nothing was sent.",
+         "FPGA configuration not started: line 1, column 1: byte 0x00 is not a hexadecimal digit"},
+    };
+    for (const auto& sz : sizes) {
+        Write(big, "");
+        std::filesystem::resize_file(big.toStdString(), sz.size);
+        r.prompter.fileAnswer = big.toStdString();
+        r.click("Button_ConfigureFPGA");
+        QCOMPARE(QString::fromStdString(r.prompter.lastText), QString(sz.told));
+        QCOMPARE(r.status(), QString(sz.status));
+        QVERIFY(r.sp.sent().empty());
+    }
+    QFile::remove(big);
+    r.prompter.fileAnswer = r.tmp.filePath("missing.hex").toStdString();
+    r.click("Button_ConfigureFPGA");
+    QCOMPARE(r.status(), QString("FPGA configuration not started: the hex file could not be opened"));
 
     // No port: the upload does not start.
     Write(r.tmp.filePath("ok.hex"), FpgaHexText(3));
@@ -668,6 +760,16 @@ void DiagWindowTest::menuItemOpensTheWindow()
     QCOMPARE(app.diagForm().windowTitle(), QString("Diagnostics"));
     QCOMPARE(device.written, Frame({0x8E, 0xAF, 0x00, 0x01}));
     QCOMPARE(app.instruments().libraryPath(), std::string("/nonexistent/libgpib.so.0"));
+
+    // "Rd Meter"'s hint is the button's tooltip; the pointer on it leaves the
+    // main window's hint box alone.
+    auto* hintBox = FindWidget<TPanel>(&app.mainForm(), "Panel_Stuff");
+    const QString before = hintBox->text();
+    auto* rdMeter = FindWidget<QPushButton>(&app.diagForm(), "Button_RdMeter");
+    QVERIFY(rdMeter->toolTip().startsWith("One slow reading"));
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(rdMeter, &enter);
+    QCOMPARE(hintBox->text(), before);
 }
 
 void DiagWindowTest::screenshots()

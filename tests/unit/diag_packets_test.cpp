@@ -294,7 +294,17 @@ TEST(DiagPackets, ErrorLogEntriesAreAppendedInArrivalOrder)
     EXPECT_EQ(e.text, "a");
     ASSERT_EQ(DecodeErrorLogEntry(View(Bytes{0x01, 0x0B, 0, 2, 0, 7}), e), DecodeStatus::Ok);
     EXPECT_EQ(e.text, "");
-    EXPECT_EQ(ErrorLogLine({0x00AB, "PLL\r\nunlock\\"}), "Err Code: 0x00AB PLL\\x0D\\x0Aunlock\\x5C\r\n");
+    // The text goes to the file as received; only the line ends that would
+    // break the file's lines are written as \x0D and \x0A.
+    const struct {
+        std::string text, line;
+    } lines[] = {
+        {"PLL\r\nunlock", "Err Code: 0x00AB PLL\\x0D\\x0Aunlock\r\n"},
+        {"a\tb\\c\x01\x7F\xC3\xA9", "Err Code: 0x00AB a\tb\\c\x01\x7F\xC3\xA9\r\n"},
+        {"\n", "Err Code: 0x00AB \\x0A\r\n"},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(ErrorLogLine({0x00AB, l.text}), l.line) << l.text;
 
     QTemporaryDir tmp;
     ErrorLogFile log(tmp.path().toStdString());
