@@ -133,6 +133,35 @@ const ItemDef kItems[] = {
     {"Help", "MenuItem_AboutClick", "&About Quorlan Mon...", nullptr, "Version and copyright", Both, nullptr},
 };
 
+// Keys of the windows opened most, by the handler of their item; the same on
+// both bars (only the bar shown takes keys). Ctrl+Q is Exit (MainForm.cpp).
+struct ShortcutDef {
+    const char* handler;
+    const char* keys;
+};
+
+const ShortcutDef kShortcuts[] = {
+    {"MenuItem_DiscClick", "Ctrl+D"},
+    {"MenuItem_ProductInfoClick", "Ctrl+I"},
+    {"MenuItem_TrackStatClick", "Ctrl+T"},
+    {"MenuItem_RawMeasClick", "Ctrl+M"},
+    {"MenuItem_UTCInfoClick", "Ctrl+U"},
+    {"MenuItem_RawPacketsClick", "Ctrl+R"},
+    {"MenuItem_LoggingClick", "Ctrl+L"},
+    {"MenuItem_PlotsClick", "Ctrl+P"},
+    {"MenuItem_EventsClick", "Ctrl+E"},
+    {"MenuItem_BinaryProtocolClick", "Ctrl+B"},
+    {"MenuItem_AlertsClick", "Ctrl+H"},
+};
+
+const char* ShortcutOf(const char* handler)
+{
+    for (const ShortcutDef& k : kShortcuts)
+        if (QString(handler) == k.handler)
+            return k.keys;
+    return nullptr;
+}
+
 QString ItemName(const ItemDef& d, bool freq)
 {
     QString base = QString(d.handler);
@@ -207,6 +236,8 @@ void TForm_Main::buildBar(QMenuBar* bar, bool freq)
             a->setProperty("handler", handler);
             a->setStatusTip(d.hint);
             a->setToolTip(d.hint);
+            if (const char* keys = ShortcutOf(d.handler))
+                a->setShortcut(QKeySequence(keys));
             // Items whose window is not wired yet stay disabled.
             a->setEnabled(d.window != nullptr);
             const ItemDef* item = &d;

@@ -80,7 +80,7 @@ TForm_VandrelBinary::TForm_VandrelBinary(CustomerPort& port, SettingsStore& sett
     grid->addWidget(buildProtocols(), 1, 1);
     auto* right = new QVBoxLayout;
     {
-        QGroupBox* ack = MakeGroup("GroupBox_LastAck", "Last Ack (Msg ID, ");
+        QGroupBox* ack = MakeGroup("GroupBox_LastAck", "Last Ack (Msg ID, VAR)");
         auto* g = new QGridLayout(ack);
         m_msgId = Panel("Panel_MsgId");
         m_var = Panel("Panel_Var", 120);

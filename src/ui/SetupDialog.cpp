@@ -2,14 +2,11 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 
@@ -43,20 +40,6 @@ void SetupDialog::finishWithClose(std::initializer_list<QObject*> items, std::in
     bottom->addWidget(MakeCloseButton(this));
     top->addLayout(bottom);
     finish(top);
-}
-
-void SetupDialog::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (m_placed)
-        return;
-    m_placed = true;
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
 }
 
 // A sunken line of `lines` lines (wrapped when more than one) that takes the

@@ -1,7 +1,8 @@
 // The base of the dialog windows (receiver setup, diagnostics, customer
-// tools, ...): a modeless dialog of fixed size, centred on the screen when
-// first shown, and its one status line (what was sent, what was refused and
-// why, or that no port is open). The builders of its controls come with it.
+// tools, ...): a modeless dialog of fixed size (placed beside its owner when
+// first presented, ui/WindowManners.h) and its one status line (what was
+// sent, what was refused and why, or that no port is open). The builders of
+// its controls come with it.
 #pragma once
 #include <vector>
 
@@ -38,7 +39,6 @@ protected:
     // Stacks the window's items (widgets or layouts) above a bottom row with
     // `leftButtons` on the left and Close on the right, then finishes.
     void finishWithClose(std::initializer_list<QObject*> items, std::initializer_list<QWidget*> leftButtons = {});
-    void showEvent(QShowEvent* e) override;
 
     // The window's subscriptions to the reports it shows; they end with it.
     std::vector<Subscription> m_routes;
@@ -63,6 +63,5 @@ private:
     // Shows the refusal; always false.
     bool refused(const std::string& why);
 
-    bool m_placed = false;
     QLabel* m_status = nullptr;
 };

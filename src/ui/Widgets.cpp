@@ -1,5 +1,7 @@
 #include "ui/Widgets.h"
 
+#include "ui/WindowManners.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -129,6 +131,7 @@ void AppendToMemo(QPlainTextEdit* memo, const QString& text)
 
 void PresentWindow(QWidget* w)
 {
+    PrepareWindow(w);
     w->show();
     w->raise();
     w->activateWindow();

@@ -72,7 +72,9 @@ int Tag(const QWidget* w);
 // (or any positive tag when group is 10) get "?" on white, shapes turn grey.
 void ClearTaggedWidgets(QWidget* root, int group);
 
-// Shows a window, or brings it to the front when it is already shown.
+// Shows a window, or brings it to the front when it is already shown. The
+// first time, it gets Esc, a Close button and its place beside its owner
+// (ui/WindowManners.h).
 void PresentWindow(QWidget* w);
 
 // Shrinks a window that would not fit the available area of its screen
