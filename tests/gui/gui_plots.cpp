@@ -359,11 +359,20 @@ private slots:
         QVERIFY(form->markerLines().empty());
     }
 
+    // A closed window takes its listeners off the link: the link's events
+    // have none left, and the reports after it reach only the receiver state.
     void windowOutlivedByTheLink()
     {
+        feedSeconds(1);
+        QVERIFY(!link->events.stateChanged.empty());
+        QVERIFY(!link->events.sourceChanged.empty());
+        QVERIFY(!link->events.replayChanged.empty());
         form.reset();
-        feedSeconds(3);   // the listener of a closed window does nothing
-        QVERIFY(link->state().supplementalCount == 3);
+        QVERIFY(link->events.stateChanged.empty());
+        QVERIFY(link->events.sourceChanged.empty());
+        QVERIFY(link->events.replayChanged.empty());
+        feedSeconds(3);
+        QCOMPARE(link->state().supplementalCount, 4u);
     }
 };
 

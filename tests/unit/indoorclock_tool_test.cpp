@@ -331,6 +331,40 @@ TEST_F(ToolTest, NewEphemerisSeenByTheReferenceAsksForADownload)
     EXPECT_EQ(tool.downloadQueue().slot(1)->type, kJobDownloadEphemeris);
 }
 
+// Each comparison, 5 s after a tracking status request, asks for a download
+// only when a satellite's ephemeris is newly reported: one reported in the
+// cycle before, or reported without the ephemeris flag, asks nothing.
+TEST_F(ToolTest, OnlyANewlySeenEphemerisAsksForADownload)
+{
+    connectBoth();
+    struct Cycle {
+        std::vector<Bytes> reports;   // 0x5C reports of the cycle
+        bool asks;
+    };
+    const Bytes sv12 = {0x5C, 12, 0x08, 1, 1}, sv13 = {0x5C, 13, 0x08, 1, 1}, sv13NoEph = {0x5C, 13, 0x08, 1, 0};
+    const Cycle cycles[] = {
+        {{sv12}, true},              // new
+        {{sv12}, false},             // unchanged
+        {{}, false},                 // none reported
+        {{sv12}, true},              // reported again after a cycle without it
+        {{sv12, sv13NoEph}, false},  // 13 without an ephemeris
+        {{sv12, sv13}, true},        // 13 new
+    };
+    for (size_t i = 0; i < std::size(cycles); ++i) {
+        rig.run(AidingTimes::kRequestTracking - 2 * AidingTimes::kPoll);
+        rig.from(kRef, {0x47});
+        rig.run(2 * AidingTimes::kPoll);
+        ASSERT_EQ(Count(rig.sent(kRef), 0x3C), 1) << "cycle " << i;
+        for (const Bytes& r : cycles[i].reports)
+            rig.from(kRef, r);
+        rig.run(AidingTimes::kCompareEphemeris);
+        EXPECT_EQ(!tool.downloadQueue().empty(), cycles[i].asks) << "cycle " << i;
+        // An empty queue for the next cycle; the comparison's flags stay.
+        tool.Disconnect(kRef);
+        rig.connect(kRef, "/dev/ttyUSB1");
+    }
+}
+
 TEST_F(ToolTest, TheUnitsOwnRequestsQueueUploads)
 {
     rig.connect(kUnit, "/dev/ttyUSB0");
