@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
+#include <QComboBox>
 #include <QVBoxLayout>
 
 #include "ui/Widgets.h"
@@ -27,19 +27,19 @@ void Fill(const std::vector<TPanel*>& panels, const uint32_t (&raw)[N], std::spa
 
 TForm_ShowAiding::TForm_ShowAiding(QWidget* parent) : SetupDialog("Form_ShowAiding", "Alm/Eph values", parent)
 {
-    QWidget* eph = buildColumn("TabControl_Eph", "Panel_Eph_", EphemerisFields(), m_ephTabs, m_ephPanels);
-    QWidget* alm = buildColumn("TabControl_Alm", "Panel_Alm_", AlmanacFields(), m_almTabs, m_almPanels);
-    SetHint(m_ephTabs, "Ephemeris of the PRN from message C61F");
-    SetHint(m_almTabs, "Almanac of the PRN from message C61E");
+    QWidget* eph = buildColumn("ComboBox_EphPrn", "Panel_Eph_", EphemerisFields(), m_ephPrn, m_ephPanels);
+    QWidget* alm = buildColumn("ComboBox_AlmPrn", "Panel_Alm_", AlmanacFields(), m_almPrn, m_almPanels);
+    SetHint(m_ephPrn, "Ephemeris of the PRN from message C61F");
+    SetHint(m_almPrn, "Almanac of the PRN from message C61E");
     QPushButton* clearEph = MakeButton("Button2", "Clear Eph");
     QPushButton* clearAlm = MakeButton("Button4", "Clear Alm");
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel("Ephemeris (PRN)"));
+    left->addWidget(new QLabel("Ephemeris"));
     left->addWidget(eph);
     left->addWidget(clearEph, 0, Qt::AlignLeft);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel("Almanac (PRN)"));
+    right->addWidget(new QLabel("Almanac"));
     right->addWidget(alm);
     right->addWidget(clearAlm, 0, Qt::AlignLeft);
     right->addStretch(1);
@@ -51,20 +51,24 @@ TForm_ShowAiding::TForm_ShowAiding(QWidget* parent) : SetupDialog("Form_ShowAidi
     refresh();
 }
 
-QWidget* TForm_ShowAiding::buildColumn(const char* tabs, const char* prefix, std::span<const AidingField> fields,
-                                       QTabBar*& bar, std::vector<TPanel*>& panels)
+QWidget* TForm_ShowAiding::buildColumn(const char* box, const char* prefix, std::span<const AidingField> fields,
+                                       QComboBox*& prn, std::vector<TPanel*>& panels)
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
-    bar = new QTabBar;
-    bar->setObjectName(tabs);
-    bar->setUsesScrollButtons(true);
-    bar->setExpanding(false);
-    for (int prn = 1; prn <= kAidingSatellites; ++prn)
-        bar->addTab(QString::number(prn));
-    bar->setFixedWidth(300);
-    v->addWidget(bar);
+    // A satellite box: its list shows all 32 PRNs at once, and the keys
+    // and the wheel step through them.
+    prn = new QComboBox;
+    prn->setObjectName(box);
+    for (int n = 1; n <= kAidingSatellites; ++n)
+        prn->addItem(QString::number(n));
+    prn->setMaxVisibleItems(kAidingSatellites);
+    auto* prnRow = new QHBoxLayout;
+    prnRow->addWidget(new QLabel("PRN"));
+    prnRow->addWidget(prn);
+    prnRow->addStretch(1);
+    v->addLayout(prnRow);
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(1);
     int row = 0;
@@ -77,14 +81,14 @@ QWidget* TForm_ShowAiding::buildColumn(const char* tabs, const char* prefix, std
     }
     grid->setColumnStretch(2, 1);
     v->addLayout(grid);
-    connect(bar, &QTabBar::currentChanged, this, &TForm_ShowAiding::refresh);
-    return box;
+    connect(prn, &QComboBox::currentIndexChanged, this, &TForm_ShowAiding::refresh);
+    return column;
 }
 
 void TForm_ShowAiding::refresh()
 {
-    Fill(m_ephPanels, m_eph[m_ephTabs->currentIndex()].raw, EphemerisFields());
-    Fill(m_almPanels, m_alm[m_almTabs->currentIndex()].raw, AlmanacFields());
+    Fill(m_ephPanels, m_eph[m_ephPrn->currentIndex()].raw, EphemerisFields());
+    Fill(m_almPanels, m_alm[m_almPrn->currentIndex()].raw, AlmanacFields());
 }
 
 void TForm_ShowAiding::StoreAlmanac(int prn, const AlmanacEntry& e)
@@ -92,7 +96,7 @@ void TForm_ShowAiding::StoreAlmanac(int prn, const AlmanacEntry& e)
     if (prn < 1 || prn > kAidingSatellites)
         return;
     m_alm[prn - 1] = e;
-    if (m_almTabs->currentIndex() == prn - 1)
+    if (m_almPrn->currentIndex() == prn - 1)
         refresh();
 }
 
@@ -101,7 +105,7 @@ void TForm_ShowAiding::StoreEphemeris(int prn, const EphemerisEntry& e)
     if (prn < 1 || prn > kAidingSatellites)
         return;
     m_eph[prn - 1] = e;
-    if (m_ephTabs->currentIndex() == prn - 1)
+    if (m_ephPrn->currentIndex() == prn - 1)
         refresh();
 }
 

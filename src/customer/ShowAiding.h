@@ -1,12 +1,13 @@
 // "Alm/Eph values": the almanac and ephemeris the receiver reported
-// (0xC61E, 0xC61F), one tab per PRN, each field in hexadecimal.
+// (0xC61E, 0xC61F), each field in hexadecimal, for the PRN chosen in the
+// column's satellite box (every PRN one step away).
 #pragma once
 #include <vector>
 
 #include "customer/VandrelAiding.h"
 #include "ui/SetupDialog.h"
 
-class QTabBar;
+class QComboBox;
 class TPanel;
 
 class TForm_ShowAiding : public SetupDialog {
@@ -14,7 +15,7 @@ class TForm_ShowAiding : public SetupDialog {
 public:
     explicit TForm_ShowAiding(QWidget* parent = nullptr);
 
-    // A received entry; the panels follow when its PRN's tab is shown.
+    // A received entry; the panels follow when its PRN is the one chosen.
     void StoreAlmanac(int prn, const AlmanacEntry& e);
     void StoreEphemeris(int prn, const EphemerisEntry& e);
 
@@ -27,11 +28,11 @@ public slots:
     void refresh();
 
 private:
-    QWidget* buildColumn(const char* tabs, const char* prefix, std::span<const AidingField> fields,
-                         QTabBar*& bar, std::vector<TPanel*>& panels);
+    QWidget* buildColumn(const char* box, const char* prefix, std::span<const AidingField> fields,
+                         QComboBox*& prn, std::vector<TPanel*>& panels);
 
     AlmanacEntry m_alm[kAidingSatellites];
     EphemerisEntry m_eph[kAidingSatellites];
-    QTabBar *m_almTabs, *m_ephTabs;
+    QComboBox *m_almPrn, *m_ephPrn;
     std::vector<TPanel*> m_almPanels, m_ephPanels;
 };

@@ -143,6 +143,9 @@ TForm_VandrelBinary::TForm_VandrelBinary(CustomerPort& port, SettingsStore& sett
 
     m_memo = MakeMemo("Memo_SB_Status", this);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Long progress texts wrap at the memo's edge instead of scrolling sideways.
+    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette pal = m_memo->palette();
     pal.setColor(QPalette::Base, Colors::Gray);
     m_memo->setPalette(pal);

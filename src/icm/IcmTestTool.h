@@ -29,10 +29,14 @@ public:
     bool UploadTimePosition(double northKm, double eastKm, double upM, const UploadUncertainties& u) override;
     bool UploadAlmanac() override;
     bool UploadEphemeris() override;
+    // The window the campaign runs in; while it is shown the Binary Protocol
+    // window is shown beneath it, not raised over it.
+    void setCampaignWindow(QWidget* w) { m_campaignWindow = w; }
 
 private:
     TForm_VandrelBinary& m_binary;
     std::function<void()> m_coldReset;
+    QWidget* m_campaignWindow = nullptr;
 };
 
 class IcmTestTool {

@@ -5,11 +5,15 @@
 // QUORLAN_CUSTOMER_SCREENSHOTS=<dir> also saves each window as a PNG.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -252,6 +256,15 @@ void GuiCustomer::protocolSwitchAndPrepareAndExit()
     r.runSteps();
     QVERIFY(r.memo().contains("Port configuration (packet BC) not sent: no port is open."));
     QVERIFY(r.memo().contains("Message 0xCFFF not sent: no port is open."));
+
+    // A line wider than the memo wraps: the memo never scrolls sideways.
+    auto* memo = Find<QPlainTextEdit>(w, "Memo_SB_Status");
+    const QString wide = QString("Message 0xCFFF not sent: no port is open. ").repeated(8);
+    QVERIFY(memo->fontMetrics().horizontalAdvance(wide) > memo->viewport()->width());
+    memo->appendPlainText(wide);
+    QApplication::processEvents();
+    QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(memo->document()->lastBlock().layout()->lineCount() > 1);
 }
 
 void GuiCustomer::commandsAndPosition()
@@ -503,8 +516,20 @@ void GuiCustomer::requestAndShowAiding()
     Click(req, "Button3");
     TForm_ShowAiding* show = r.w->showAiding();
     QVERIFY(show->isVisible());
-    Find<QTabBar>(show, "TabControl_Alm")->setCurrentIndex(1);
-    Find<QTabBar>(show, "TabControl_Eph")->setCurrentIndex(1);
+    // Each column's satellite box offers PRN 1 to 32, every one a choice away.
+    auto* almPrn = Find<QComboBox>(show, "ComboBox_AlmPrn");
+    auto* ephPrn = Find<QComboBox>(show, "ComboBox_EphPrn");
+    for (QComboBox* box : {almPrn, ephPrn}) {
+        QCOMPARE(box->count(), 32);
+        QCOMPARE(box->itemText(0), QString("1"));
+        QCOMPARE(box->itemText(31), QString("32"));
+    }
+    almPrn->setCurrentIndex(30);   // PRN 32 has no valid almanac here
+    ephPrn->setCurrentIndex(31);
+    QCOMPARE(PanelText(show, "Panel_Alm_Sqrt_A"), QString::asprintf("%08X", t.almanac[30].raw[kAlmSqrtA]));
+    QCOMPARE(PanelText(show, "Panel_Eph_IODC"), QString::asprintf("%04X", t.ephemeris[31].raw[kEphIodc]));
+    almPrn->setCurrentIndex(1);
+    ephPrn->setCurrentIndex(1);
     QCOMPARE(PanelText(show, "Panel_Alm_Sqrt_A"), QString::asprintf("%08X", t.almanac[1].raw[kAlmSqrtA]));
     QCOMPARE(PanelText(show, "Panel_Alm_t_oa"), QString::asprintf("%02X", t.almanac[1].raw[kAlmToa]));
     QCOMPARE(PanelText(show, "Panel_Eph_IODC"), QString::asprintf("%04X", t.ephemeris[1].raw[kEphIodc]));

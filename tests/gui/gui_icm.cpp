@@ -194,6 +194,7 @@ private slots:
         Rig r;
         r.type("Edit_TTFFLogFile", r.path("ttff.log"));
         Find<QCheckBox>(r.w(), "CheckBox_SkipWarmUp")->setChecked(true);
+        QVERIFY(QTest::qWaitForWindowActive(r.w()));
         r.click("Button_StartTTFF");
         QVERIFY(r.icm.runner().ttff().running());
         for (const char* s : kStarts)
@@ -206,6 +207,9 @@ private slots:
         QCOMPARE(r.device.written, Frame({0x1E, 0x4B}));
         QVERIFY(r.binary.isVisible());
         QVERIFY(!r.binary.automaticUploads());
+        // Shown, but the campaign's window keeps the focus, at every reset.
+        QApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), r.w());
         for (int i = 0; i < 6; ++i) {
             r.clock.advance(1000);
             r.icm.window().Timer_TTFFTimer();
@@ -213,6 +217,8 @@ private slots:
         QCOMPARE(r.label("Label_ElapsedTTFF"), QString("00:00:06"));
         QCOMPARE(r.coldResets, 2);
         QVERIFY(r.binary.automaticUploads());   // the measuring reset turns them on
+        QApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), r.w());
         QVERIFY(Find<QLabel>(r.w(), "Label_Status")->text().contains("TTFF: unit under test cold reset"));
         r.click("Button_StopTTFF");
         QVERIFY(!r.icm.runner().active());
