@@ -39,6 +39,7 @@
 #include "platform/TransportFactory.h"
 #include "platform/SystemClock.h"
 #include "rf/RfWindows.h"
+#include "rf/SpectrumAnalyzer.h"
 #include "platform/QtUserSettings.h"
 #include "setup/DacVoltage.h"
 #include "setup/SetupWindows.h"
@@ -322,6 +323,7 @@ void QuorlanApp::createSetupWindows()
 
     m_rf = std::make_unique<RfWindows>(*m_link, main);
     RfWindows* rf = m_rf.get();
+    rf->spectrum()->setPrompter(*m_prompter);
     main->setMenuHandler("MenuItem_MaximRFClick", [rf] { rf->showMaximRF(); });
     main->setMenuHandler("MenuItem_RfSpectrumAnalyzerClick", [rf] { rf->showSpectrum(); });
 }

@@ -25,6 +25,7 @@ namespace {
 // Points further apart than this (and than two and a half columns) are not joined.
 constexpr int64_t kGapMs = 3000;
 constexpr int kFallbackColumns = 800;
+constexpr int kValueTicks = 5;
 
 // Decimals that tell two neighbouring ticks apart.
 int DecimalsForStep(double step)
@@ -178,16 +179,27 @@ void TForm_Plots::applyTraces()
         p.timeAxis->setTickCount(tickCount);
         p.timeAxis->setRange(axisMin, axisMax);
 
-        double lo = m_traces.minValue[q], hi = m_traces.maxValue[q];
-        if (!m_traces.hasValues[q]) {
-            lo = 0;
-            hi = 1;
+        p.view->setAxisShift(double(m_shiftMs));
+        if (m_valueZoom[q].on) {
+            // The user's own value range.
+            p.valueAxis->setTickCount(kValueTicks);
+            p.valueAxis->setRange(m_valueZoom[q].lo, m_valueZoom[q].hi);
+        } else {
+            // Scaled to the samples of the time range shown.
+            double lo = m_traces.minValue[q], hi = m_traces.maxValue[q];
+            if (!m_traces.hasValues[q]) {
+                lo = 0;
+                hi = 1;
+            }
+            double pad = (hi - lo) * 0.05;
+            if (!(pad > 0))
+                pad = std::max(std::fabs(lo) * 1e-3, 1e-3);
+            // Nice numbers change the tick count: start from the same one
+            // each time, so that the same samples give the same scale.
+            p.valueAxis->setTickCount(kValueTicks);
+            p.valueAxis->setRange(lo - pad, hi + pad);
+            p.valueAxis->applyNiceNumbers();
         }
-        double pad = (hi - lo) * 0.05;
-        if (!(pad > 0))
-            pad = std::max(std::fabs(lo) * 1e-3, 1e-3);
-        p.valueAxis->setRange(lo - pad, hi + pad);
-        p.valueAxis->applyNiceNumbers();
         const double step = (p.valueAxis->max() - p.valueAxis->min()) / std::max(1, p.valueAxis->tickCount() - 1);
         p.valueAxis->setLabelFormat(QString("%.%1f").arg(DecimalsForStep(step)));
     }
@@ -201,8 +213,10 @@ void TForm_Plots::applyTraces()
     }
     updateStatus();
     alignPlotAreas();
-    for (Plot& p : m_plots)
+    for (Plot& p : m_plots) {
+        p.view->refreshReadout();
         p.view->viewport()->update();
+    }
     updateStability();
 }
 

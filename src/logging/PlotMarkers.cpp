@@ -13,6 +13,17 @@ QColor MarkerColor(uint8_t c)
     }
 }
 
+const char* MarkerClassName(uint8_t c)
+{
+    switch (c) {
+    case MarkerMode: return "Mode change";
+    case MarkerHoldover: return "Holdover";
+    case MarkerAlarmSet: return "Alarm set";
+    case MarkerAlarmCleared: return "Alarm cleared";
+    default: return "Port, reset";
+    }
+}
+
 uint8_t MarkerClassOf(const ReceiverEvent& e)
 {
     switch (e.kind) {

@@ -7,5 +7,8 @@
 struct ReceiverEvent;
 
 enum MarkerClass : uint8_t { MarkerMode, MarkerHoldover, MarkerAlarmSet, MarkerAlarmCleared, MarkerLink };
+constexpr int kMarkerClasses = 5;
 QColor MarkerColor(uint8_t markerClass);
+// What the markers of a class stand for, as the plots' legend says it.
+const char* MarkerClassName(uint8_t markerClass);
 uint8_t MarkerClassOf(const ReceiverEvent& e);

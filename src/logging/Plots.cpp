@@ -19,6 +19,7 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/FilePaths.h"
 #include "platform/SystemClock.h"
@@ -29,6 +30,7 @@
 #include "platform/Text.h"
 #include "instruments/Instruments.h"
 #include "stability/StabilityView.h"
+#include "ui/PictureExport.h"
 #include "zelk/ZelkLink.h"
 
 const std::array<int64_t, TForm_Plots::kSpanCount> TForm_Plots::kSpanSeconds = {600, 3600, 6 * 3600, 24 * 3600, 0};
@@ -41,44 +43,6 @@ constexpr int kRedrawMs = 1000;
 // wall clock's.
 constexpr size_t kWallSamplesKept = 600;
 
-// A chart view that draws the event markers over the plot area, as dashed
-// vertical lines at their time.
-class MarkerChartView : public QChartView {
-public:
-    MarkerChartView(QChart* chart, QLineSeries* series, const std::vector<PlotMarkerLine>* lines, QWidget* parent)
-        : QChartView(chart, parent), m_series(series), m_lines(lines)
-    {
-    }
-
-protected:
-    void drawForeground(QPainter* painter, const QRectF& rect) override
-    {
-        QChartView::drawForeground(painter, rect);
-        if (m_lines->empty())
-            return;
-        QChart* c = chart();
-        const QRectF area = c->mapRectToScene(c->plotArea());
-        painter->save();
-        painter->setClipRect(area);
-        QPen pen;
-        pen.setCosmetic(true);
-        pen.setStyle(Qt::DashLine);
-        for (const PlotMarkerLine& l : *m_lines) {
-            const qreal x = c->mapToScene(c->mapToPosition(QPointF(l.x, 0), m_series)).x();
-            if (x < area.left() || x > area.right())
-                continue;
-            pen.setColor(l.color);
-            painter->setPen(pen);
-            painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-        }
-        painter->restore();
-    }
-
-private:
-    QLineSeries* m_series;
-    const std::vector<PlotMarkerLine>* m_lines;
-};
-
 QString Caption(PlotQuantity q, bool frequencyReference)
 {
     switch (q) {
@@ -89,6 +53,23 @@ QString Caption(PlotQuantity q, bool frequencyReference)
     }
     return {};
 }
+
+// Decimals of a read-out value: finer than the plots' noise, within what a float holds.
+int ReadoutDecimals(PlotQuantity q)
+{
+    switch (q) {
+    case PlotQuantity::Pps: return 2;
+    case PlotQuantity::Freq: return 4;
+    case PlotQuantity::Dac: return 6;
+    case PlotQuantity::Temp: return 2;
+    }
+    return 3;
+}
+
+// A time range narrower than this, or wider than twice the weeks the
+// history holds, is not zoomed to.
+constexpr double kMinZoomSpanMs = 10 * 1000;
+constexpr double kMaxZoomSpanMs = 2.0 * double(PlotHistory::kWeeksCapacity) * 1000;
 
 } // namespace
 
@@ -116,6 +97,13 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent, Pl
     m_status = new QLabel(this);
     m_status->setObjectName("Label_Status");
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_exportPlot = new QPushButton("Export Plot...", this);
+    m_exportPlot->setObjectName("Button_ExportPlot");
+    m_exportPlot->setToolTip("Write the time plots as shown as a PNG image or an SVG drawing");
+    m_resetZoom = new QPushButton("Reset Zoom", this);
+    m_resetZoom->setObjectName("Button_ResetZoom");
+    m_resetZoom->setToolTip("Back to the chosen span, following the data, the values scaled to fit "
+                            "(as a double-click on a plot)");
     m_export = new QPushButton("Export CSV...", this);
     m_export->setObjectName("Button_Export");
     m_export->setToolTip("Write the samples of the shown time range to a CSV file");
@@ -131,9 +119,10 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent, Pl
     top->addSpacing(12);
     top->addWidget(spanLabel);
     top->addWidget(m_span);
-    top->addSpacing(12);
-    top->addWidget(m_status, 1);
+    top->addStretch(1);
     top->addWidget(m_markers);
+    top->addWidget(m_resetZoom);
+    top->addWidget(m_exportPlot);
     top->addWidget(m_export);
     top->addWidget(m_clear);
 
@@ -141,6 +130,8 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent, Pl
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName("Tabs_Plots");
     auto* timePage = new QWidget(m_tabs);
+    timePage->setObjectName("Page_Time");
+    m_timePage = timePage;
     auto* charts = new QVBoxLayout(timePage);
     charts->setContentsMargins(0, 4, 0, 0);
     charts->setSpacing(0);
@@ -150,21 +141,45 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent, Pl
     buildPlot(PlotQuantity::Temp, "ChartView_Temp", QColor(0xc0, 0x6a, 0x00), true);
     for (int q = 0; q < kPlotQuantities; ++q)
         charts->addWidget(m_plots[q].view, q == kPlotQuantities - 1 ? 6 : 5);
+    // Under the plots, and in their pictures: the key to the markers.
+    auto* keys = new QHBoxLayout;
+    keys->setContentsMargins(6, 2, 6, 2);
+    m_legend = new MarkerLegend(timePage);
+    keys->addWidget(m_legend);
+    keys->addStretch(1);
+    charts->addLayout(keys);
     m_stability = new StabilityView(m_history, m_prompter, m_tabs);
     m_tabs->addTab(timePage, "Time");
     m_tabs->addTab(m_stability, "Stability");
+
+    // The status line, and how to zoom.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    auto* zoomHint = new QLabel("Wheel: zoom time, Shift+wheel: values, double-click: reset", this);
+    zoomHint->setObjectName("Label_ZoomHint");
+    zoomHint->setForegroundRole(QPalette::PlaceholderText);
+    zoomHint->setToolTip("Over a time plot: the wheel zooms the time axis around the cursor, with Shift or "
+                         "Ctrl the value axis; dragging picks a time range, a right-click zooms out, a "
+                         "double-click or Reset Zoom goes back to the span");
+    bottom->addWidget(zoomHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(top);
     layout->addWidget(m_tabs, 1);
+    layout->addLayout(bottom);
     resize(960, 820);
 
     connect(m_pause, &QPushButton::clicked, this, [this] { Button_PauseClick(); });
     connect(m_span, &QComboBox::activated, this, [this](int i) { ComboBox_SpanChange(i); });
     connect(m_export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
+    connect(m_exportPlot, &QPushButton::clicked, this, [this] { Button_ExportPlotClick(); });
+    connect(m_resetZoom, &QPushButton::clicked, this, [this] { resetZoom(); });
     connect(m_clear, &QPushButton::clicked, this, [this] { Button_ClearClick(); });
-    connect(m_markers, &QCheckBox::toggled, this, [this] { applyTraces(); });
+    connect(m_markers, &QCheckBox::toggled, this, [this](bool on) {
+        m_legend->setVisible(on);
+        applyTraces();
+    });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { updateStability(); });
 
     m_timer = new QTimer(this);
@@ -236,6 +251,12 @@ void TForm_Plots::buildPlot(PlotQuantity q, const QString& objectName, const QCo
     Plot& p = m_plots[size_t(q)];
     p.chart = new QChart;
     p.chart->legend()->hide();
+    // The quantity and its unit across the top: the whole caption shows at
+    // any plot height (an axis title runs along the plot's height, and is cut).
+    QFont titles = font();
+    titles.setBold(true);
+    p.chart->setTitleFont(titles);
+    p.chart->setTitle(Caption(q, m_frequencyReference));
     p.chart->setBackgroundRoundness(0);
     p.chart->layout()->setContentsMargins(0, 0, 0, 0);
     p.chart->setMargins(QMargins(4, 6, 16, 2));
@@ -250,8 +271,6 @@ void TForm_Plots::buildPlot(PlotQuantity q, const QString& objectName, const QCo
 
     QFont labels = font();
     labels.setPointSizeF(std::max(7.0, labels.pointSizeF() - 1));
-    QFont titles = font();
-    titles.setBold(true);
 
     p.timeAxis = new QDateTimeAxis;
     p.timeAxis->setTickCount(9);
@@ -264,19 +283,27 @@ void TForm_Plots::buildPlot(PlotQuantity q, const QString& objectName, const QCo
     p.valueAxis = new QValueAxis;
     p.valueAxis->setTickCount(5);
     p.valueAxis->setLabelsFont(labels);
-    p.valueAxis->setTitleFont(titles);
     p.valueAxis->setTitleText(Caption(q, m_frequencyReference));
+    p.valueAxis->setTitleVisible(false);
     p.chart->addAxis(p.timeAxis, Qt::AlignBottom);
     p.chart->addAxis(p.valueAxis, Qt::AlignLeft);
     p.series->attachAxis(p.timeAxis);
     p.series->attachAxis(p.valueAxis);
 
-    p.view = new MarkerChartView(p.chart, p.series, &m_markerLines, this);
+    p.view = new PlotView(p.chart, p.series, &m_markerLines, this);
     p.view->setObjectName(objectName);
     p.view->setRenderHint(QPainter::Antialiasing, false);
     p.view->setRubberBand(QChartView::HorizontalRubberBand);
     p.view->setMinimumHeight(showTime ? 150 : 120);
-    p.view->setToolTip("Drag to zoom into a time range; right-click to zoom out");
+    p.view->setReadoutSource(&m_traces.points[size_t(q)],
+                             [this, q](const PlotPoint& pt) { return readoutLabel(q, pt); });
+    connect(p.view, &PlotView::zoomRequested, this, [this, q](double t, double v, double factor, bool valueAxis) {
+        if (valueAxis)
+            zoomValue(q, v, factor);
+        else
+            zoomTime(t, factor);
+    });
+    connect(p.view, &PlotView::resetRequested, this, [this] { resetZoom(); });
     connect(p.timeAxis, &QDateTimeAxis::rangeChanged, this, [this](const QDateTime& a, const QDateTime& b) {
         if (!m_updating)
             onUserZoom(qreal(a.toMSecsSinceEpoch()), qreal(b.toMSecsSinceEpoch()));
@@ -286,8 +313,10 @@ void TForm_Plots::buildPlot(PlotQuantity q, const QString& objectName, const QCo
 void TForm_Plots::setUnitKindCaptions(bool frequencyReference)
 {
     m_frequencyReference = frequencyReference;
-    for (int q = 0; q < kPlotQuantities; ++q)
+    for (int q = 0; q < kPlotQuantities; ++q) {
         m_plots[q].valueAxis->setTitleText(Caption(PlotQuantity(q), frequencyReference));
+        m_plots[q].chart->setTitle(Caption(PlotQuantity(q), frequencyReference));
+    }
     m_stability->setUnitKindCaptions(frequencyReference);
     alignPlotAreas();
 }
@@ -427,6 +456,81 @@ void TForm_Plots::Button_ExportClick()
         return;
     }
     m_status->setText(QString::fromStdString(Fmt("%zu rows written to %s", r.rows, r.path.c_str())));
+}
+
+void TForm_Plots::zoomTime(double centreMs, double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(centreMs) || m_viewEnd <= m_viewStart)
+        return;
+    const double a0 = double(m_viewStart), b0 = double(m_viewEnd);
+    const double c = std::clamp(centreMs, a0, b0);
+    const double span = (b0 - a0) * factor;
+    if ((factor < 1 && span < kMinZoomSpanMs) || (factor > 1 && span > kMaxZoomSpanMs))
+        return;
+    // The time under the cursor stays where it is.
+    const double a = c - (c - a0) * factor;
+    m_zoomed = true;
+    setPaused(true);
+    m_viewStart = int64_t(std::llround(a));
+    m_viewEnd = int64_t(std::llround(a + span));
+    applyTraces();
+}
+
+void TForm_Plots::zoomValue(PlotQuantity q, double centre, double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(centre))
+        return;
+    QValueAxis* axis = m_plots[size_t(q)].valueAxis;
+    const double lo = axis->min(), hi = axis->max();
+    const double c = std::clamp(centre, lo, hi);
+    const double nlo = c - (c - lo) * factor, nhi = c + (hi - c) * factor;
+    // Not past what a float sample can tell apart, nor past its range.
+    const double scale = std::max({std::fabs(nlo), std::fabs(nhi), 1e-30});
+    if (!(nhi - nlo > scale * 1e-6) || !(nhi - nlo < 1e30))
+        return;
+    m_valueZoom[size_t(q)] = {true, nlo, nhi};
+    applyTraces();
+}
+
+void TForm_Plots::resetZoom()
+{
+    for (ValueZoom& z : m_valueZoom)
+        z.on = false;
+    m_zoomed = false;
+    setPaused(false);
+    redraw();
+}
+
+QString TForm_Plots::readoutLabel(PlotQuantity q, const PlotPoint& p) const
+{
+    char t[40];
+    FormatUtcMs(int64_t(std::llround(p.x)), t, sizeof t);
+    // Whole seconds, unless the time has a part of one.
+    if (std::string_view(t + 19) == ".000")
+        t[19] = '\0';
+    const QString caption = Caption(q, m_frequencyReference);
+    const qsizetype open = caption.lastIndexOf(" (");
+    const QString name = open > 0 ? caption.left(open) : caption;
+    const QString unit = open > 0 ? caption.mid(open + 2).chopped(1) : QString();
+    return QString("%1 UTC\n%2: %3 %4").arg(t, name, QString::number(p.y, 'f', ReadoutDecimals(q)), unit).trimmed();
+}
+
+void TForm_Plots::Button_ExportPlotClick()
+{
+    for (Plot& p : m_plots)
+        p.view->clearReadout();
+    const int64_t at = m_viewEnd > m_viewStart ? m_viewEnd : m_wallClock();
+    const PictureExportResult r = ExportPicture(
+        m_prompter, "Export Plot",
+        QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toString("'Plots_'yyyyMMdd_hhmmss'.png'").toStdString(),
+        m_timePage->size(), PaintWidget(m_timePage));
+    if (r.path.empty())
+        return;
+    if (!r.written) {
+        m_prompter.inform("Export Plot", "Could not write " + r.path);
+        return;
+    }
+    m_status->setText(QString::fromStdString(Fmt("Plot written to %s", r.path.c_str())));
 }
 
 void TForm_Plots::Button_ClearClick()

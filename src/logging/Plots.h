@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logging/PlotHistory.h"
+#include "logging/PlotView.h"
 #include "zelk/Subscription.h"
 
 class QChart;
@@ -31,12 +32,6 @@ class Instruments;
 class ZelkLink;
 enum class StateEvent : uint8_t;
 struct ReceiverEvent;
-
-// A marker as drawn: its x on the time axes and its colour.
-struct PlotMarkerLine {
-    double x = 0;
-    QColor color;
-};
 
 // Whose data a plots window holds: the receiver's (live, kept across
 // replays and restarts) or the replay's (from its start until the next one).
@@ -88,6 +83,24 @@ public:
     }
     QDateTimeAxis* timeAxis(PlotQuantity q) const { return m_plots[size_t(q)].timeAxis; }
     QValueAxis* valueAxis(PlotQuantity q) const { return m_plots[size_t(q)].valueAxis; }
+    PlotView* view(PlotQuantity q) const { return m_plots[size_t(q)].view; }
+    // The page of the time plots (what "Export Plot..." draws) and its key to the markers.
+    QWidget* timePage() const { return m_timePage; }
+    MarkerLegend* markerLegend() const { return m_legend; }
+
+    // The time range scaled by `factor` around `centreMs` (UTC): the view
+    // stays there, paused, until Resume, a span or a reset.
+    void zoomTime(double centreMs, double factor);
+    // One plot's value range scaled around `centre`: it keeps that range
+    // (no autoscale) until a reset.
+    void zoomValue(PlotQuantity q, double centre, double factor);
+    // Back to the chosen span, following the data, every value axis
+    // scaled to the samples shown.
+    void resetZoom();
+    bool valueZoomed(PlotQuantity q) const { return m_valueZoom[size_t(q)].on; }
+    // The read-out of a sample as the hover shows it: UTC time, then the
+    // quantity, value and unit.
+    QString readoutLabel(PlotQuantity q, const PlotPoint& p) const;
 
     // An event of the receiver or the link: a marker across the plots at the
     // time a sample taken now would get.
@@ -105,6 +118,7 @@ public:
     void Button_PauseClick();
     void ComboBox_SpanChange(int index);
     void Button_ExportClick();
+    void Button_ExportPlotClick();
     void Button_ClearClick();
 
 protected:
@@ -115,7 +129,7 @@ private:
     std::vector<Subscription> m_subs;
     struct Plot {
         QChart* chart = nullptr;
-        QChartView* view = nullptr;
+        PlotView* view = nullptr;
         QLineSeries* series = nullptr;
         std::vector<QLineSeries*> segments;   // the curve after each gap in time
         QDateTimeAxis* timeAxis = nullptr;
@@ -157,6 +171,10 @@ private:
     QPushButton* m_pause = nullptr;
     QComboBox* m_span = nullptr;
     QPushButton* m_export = nullptr;
+    QPushButton* m_exportPlot = nullptr;
+    QPushButton* m_resetZoom = nullptr;
+    QWidget* m_timePage = nullptr;
+    MarkerLegend* m_legend = nullptr;
     QPushButton* m_clear = nullptr;
     QCheckBox* m_markers = nullptr;
     QLabel* m_status = nullptr;
@@ -171,6 +189,12 @@ private:
     bool m_updating = false;     // our own axis changes, not the user's zoom
     bool m_zoomed = false;       // a range picked with the mouse
     bool m_frequencyReference = false;
+    // A value range the user picked with the wheel, kept over redraws.
+    struct ValueZoom {
+        bool on = false;
+        double lo = 0, hi = 1;
+    };
+    std::array<ValueZoom, kPlotQuantities> m_valueZoom;
     int64_t m_viewStart = 0, m_viewEnd = 0;
     int64_t m_shiftMs = 0;
     int64_t m_frozenAt = 0;      // newest sample time when the view was paused

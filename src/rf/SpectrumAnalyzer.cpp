@@ -1,15 +1,21 @@
 #include "rf/SpectrumAnalyzer.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
+#include "ui/PictureExport.h"
 #include "ui/Widgets.h"
+#include "platform/QtPrompter.h"
 #include "platform/Text.h"
 #include "rf/UpDown.h"
 #include "zelk/Commands.h"
@@ -66,6 +72,7 @@ SpectrumPlot::SpectrumPlot(QWidget* parent) : QWidget(parent)
     setMinimumSize(512, 300);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
     render();
 }
 
@@ -80,11 +87,16 @@ void SpectrumPlot::draw(const SpectrumLevels* levels, const SpectrumStats& stats
 
 void SpectrumPlot::render()
 {
-    const int w = width(), h = height();
     if (m_image.size() != size())
         m_image = QImage(size(), QImage::Format_RGB32);
     m_image.fill(Qt::white);
     QPainter p(&m_image);
+    paintPlot(p, width(), height());
+}
+
+void SpectrumPlot::paintPlot(QPainter& p, int w, int h)
+{
+    p.save();
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
     for (int k = 1; k < kDivisions; ++k) {
         const double y = double(h) * k / kDivisions;
@@ -92,8 +104,10 @@ void SpectrumPlot::render()
     }
     for (int k = 1; GridX(w, k) < w; ++k)
         p.drawLine(QLineF(GridX(w, k), 0, GridX(w, k), h));
-    if (!m_levels)
+    if (!m_levels) {
+        p.restore();
         return;
+    }
 
     const SpectrumScale scale = MakeSpectrumScale(h, m_dbPerDivision, m_stats.mean);
     BuildSpectrumTrace(*m_levels, scale, w, m_trace);
@@ -113,12 +127,88 @@ void SpectrumPlot::render()
     const TracePoint peak = SpectrumPeakPoint(m_stats, scale, w);
     p.setPen(QPen(Colors::Lime, kMarkerWidth, Qt::SolidLine, Qt::RoundCap));
     p.drawPoint(QPointF(peak.x, peak.y));
+    p.restore();
+}
+
+bool SpectrumPlot::readoutAt(QPointF pos)
+{
+    m_cursor = pos;
+    const int before = m_readoutBin;
+    m_readoutBin = -1;
+    if (m_levels && width() > 0 && rect().contains(pos.toPoint())) {
+        // The strongest of the bins drawn in the pixel column under the
+        // cursor (a narrow plot has more bins than columns), else the nearest.
+        const double perPixel = double(kSpectrumShownBins) / width();
+        const auto clampBin = [](double b) { return int(std::clamp(b, 0.0, double(kSpectrumShownBins - 1))); };
+        const int lo = clampBin(std::ceil((pos.x() - 0.5) * perPixel));
+        const int hi = clampBin(std::floor((pos.x() + 0.5) * perPixel));
+        int best = clampBin(std::round(pos.x() * perPixel));
+        for (int b = lo; b <= hi; ++b)
+            if ((*m_levels)[size_t(b)] > (*m_levels)[size_t(best)])
+                best = b;
+        m_readoutBin = best;
+    }
+    if (before != m_readoutBin)
+        update();
+    return m_readoutBin >= 0;
+}
+
+void SpectrumPlot::clearReadout()
+{
+    if (m_readoutBin < 0)
+        return;
+    m_readoutBin = -1;
+    update();
+}
+
+QString SpectrumPlot::readoutText() const
+{
+    if (m_readoutBin < 0 || !m_levels)
+        return {};
+    return QString::fromStdString(Fmt("%d kHz: %.1f dB", m_readoutBin, double((*m_levels)[size_t(m_readoutBin)])));
+}
+
+void SpectrumPlot::mouseMoveEvent(QMouseEvent* e)
+{
+    readoutAt(e->position());
+    QWidget::mouseMoveEvent(e);
+}
+
+void SpectrumPlot::leaveEvent(QEvent* e)
+{
+    clearReadout();
+    QWidget::leaveEvent(e);
 }
 
 void SpectrumPlot::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, m_image);
+    if (m_readoutBin < 0 || !m_levels)
+        return;
+    // The cursor line at the bin, a ring where the trace is, the label beside it.
+    const SpectrumScale scale = MakeSpectrumScale(height(), m_dbPerDivision, m_stats.mean);
+    const double x = double(width()) * m_readoutBin / kSpectrumShownBins;
+    const double y = std::clamp(scale.y((*m_levels)[size_t(m_readoutBin)]), 0.0, double(height()));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(0x30, 0x60, 0xD0), 1, Qt::DashLine));
+    p.drawLine(QPointF(x, 0), QPointF(x, height()));
+    p.setPen(QPen(QColor(0x30, 0x60, 0xD0), 1.5));
+    p.drawEllipse(QPointF(x, y), 3.5, 3.5);
+    const QString text = readoutText();
+    const QRect size = fontMetrics().boundingRect(text);
+    QRectF box(0, 0, size.width() + 10, fontMetrics().height() + 6);
+    double bx = x + 10, by = m_cursor.y() - box.height() - 10;
+    if (bx + box.width() > width())
+        bx = x - 10 - box.width();
+    if (by < 0)
+        by = m_cursor.y() + 12;
+    box.moveTo(std::max(0.0, bx), std::clamp(by, 0.0, std::max(0.0, height() - box.height())));
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    p.setBrush(QColor(0xff, 0xff, 0xe8, 0xf0));
+    p.drawRect(box);
+    p.setPen(Qt::black);
+    p.drawText(box, Qt::AlignCenter, text);
 }
 
 void SpectrumPlot::resizeEvent(QResizeEvent*) { render(); }
@@ -128,10 +218,13 @@ void SpectrumPlot::resizeEvent(QResizeEvent*) { render(); }
 TForm_Spectrum::TForm_Spectrum(ZelkLink& link, QWidget* parent)
     : SetupDialog("Form_Spectrum", "RF Spectrum Analyzer", parent),
       m_link(link),
+      m_ownPrompter(std::make_unique<QtPrompter>(this)),
+      m_prompter(m_ownPrompter.get()),
       m_snapshot(std::make_unique<SpectrumSnapshot>())
 {
     m_plot = new SpectrumPlot;
     auto* axis = new SpectrumAxis(m_plot);
+    m_axis = axis;
 
     QPushButton* capture = MakeButton("Button_Capture", "Capture");
     SetHint(capture, "Packet 3F-01-1D");
@@ -141,6 +234,12 @@ TForm_Spectrum::TForm_Spectrum(ZelkLink& link, QWidget* parent)
     m_scaleUpDown = new TUpDown("UpDown_Scale", m_scale, kScaleMin, kScaleMax, kScaleStep);
     m_peak = new TPanel("Panel_FreqPeak");
     m_peak->setFixedWidth(80);
+    // A right-click on the plot exports it (a button would widen the window).
+    auto* exportAction = new QAction("Export...", m_plot);
+    exportAction->setObjectName("Action_Export");
+    exportAction->setStatusTip("Write the spectrum as shown as a PNG image or an SVG drawing");
+    m_plot->addAction(exportAction);
+    m_plot->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(capture);
@@ -163,6 +262,7 @@ TForm_Spectrum::TForm_Spectrum(ZelkLink& link, QWidget* parent)
     top->addLayout(controls);
 
     connect(capture, &QPushButton::clicked, this, &TForm_Spectrum::Button_CaptureClick);
+    connect(exportAction, &QAction::triggered, this, &TForm_Spectrum::exportPlot);
     connect(m_scaleUpDown, &TUpDown::positionChanged, this, &TForm_Spectrum::UpDown_ScaleClick);
 }
 
@@ -206,3 +306,20 @@ void TForm_Spectrum::UpDown_ScaleClick()
 }
 
 void TForm_Spectrum::redraw() { m_plot->draw(&m_snapshot->levels(), m_snapshot->stats(), dbPerDivision()); }
+
+QSize TForm_Spectrum::pictureSize() const { return {m_plot->width(), m_plot->height() + m_axis->height()}; }
+
+void TForm_Spectrum::exportPlot()
+{
+    m_plot->clearReadout();
+    const int w = m_plot->width(), h = m_plot->height();
+    const PictureExportResult r = ExportPicture(
+        *m_prompter, "Export Spectrum",
+        QDateTime::currentDateTimeUtc().toString("'Spectrum_'yyyyMMdd_hhmmss'.png'").toStdString(), pictureSize(),
+        [this, w, h](QPainter& p) {
+            m_plot->paintPlot(p, w, h);
+            m_axis->render(&p, QPoint(0, h), QRegion(), QWidget::DrawChildren);
+        });
+    if (!r.path.empty() && !r.written)
+        m_prompter->inform("Export Spectrum", "Could not write " + r.path);
+}

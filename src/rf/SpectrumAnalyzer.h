@@ -13,13 +13,16 @@
 
 class QCheckBox;
 class QLineEdit;
+class Prompter;
 class TPanel;
 class TUpDown;
 class ZelkLink;
 
 // The plot (Image_Spectrum): white, a dotted grid of six divisions high and
 // one line every 100 bins, the trace and the lime peak marker, drawn into an
-// image of the plot's own size so that it scales with the window.
+// image of the plot's own size so that it scales with the window. Hovered,
+// a cursor line and a label read out the bin under the mouse (the strongest
+// of those in its pixel column): its frequency and level.
 class SpectrumPlot : public QWidget {
     Q_OBJECT
 public:
@@ -29,13 +32,27 @@ public:
     void draw(const SpectrumLevels* levels, const SpectrumStats& stats, int dbPerDivision);
     const QImage& image() const { return m_image; }
     QSize sizeHint() const override { return {512, 300}; }
+    // The grid, trace and marker on any painter, `width` x `height` (the
+    // image, an exported picture).
+    void paintPlot(QPainter& p, int width, int height);
+
+    // Reads out the bin under x (plot pixels), as hovering there does;
+    // false without a spectrum or outside the plot.
+    bool readoutAt(QPointF pos);
+    void clearReadout();
+    int readoutBin() const { return m_readoutBin; }
+    QString readoutText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
 
 private:
     void render();
+    int m_readoutBin = -1;
+    QPointF m_cursor;
 
     QImage m_image;
     const SpectrumLevels* m_levels = nullptr;
@@ -58,9 +75,16 @@ public:
 
     const SpectrumSnapshot& snapshot() const { return *m_snapshot; }
     SpectrumPlot* plot() const { return m_plot; }
+    // Where "Export..." asks for its file and says what failed.
+    void setPrompter(Prompter& prompter) { m_prompter = &prompter; }
+    // The size of an exported picture: the plot with its frequency labels.
+    QSize pictureSize() const;
 
 public slots:
     void Button_CaptureClick();
+    // The plot and its frequency labels as a PNG image or an SVG drawing
+    // (the plot's context menu).
+    void exportPlot();
     void UpDown_ScaleClick();
 
 private:
@@ -68,6 +92,9 @@ private:
     void request();
 
     ZelkLink& m_link;
+    std::unique_ptr<Prompter> m_ownPrompter;
+    Prompter* m_prompter;
+    QWidget* m_axis;
     // The send times (ms, the tick's clock) of this window's requests not yet
     // answered; one unanswered for kSpectrumAnswerMs counts as lost.
     std::deque<int64_t> m_unanswered;

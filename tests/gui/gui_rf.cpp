@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "rf/SpectrumAnalyzer.h"
 #include "rf/UpDown.h"
 #include "platform/Clock.h"
+#include "platform/Prompter.h"
 #include "support/SentPackets.h"
 #include "zelk/MainTick.h"
 
@@ -127,6 +130,7 @@ private slots:
     void captureClicksKeepOneCycle();
     void lateEchoSparesTheEditBeingTyped();
     void spectrumScaleAndDrawing();
+    void spectrumReadoutAndExport();
 };
 
 void GuiRf::defaultsInTheControls()
@@ -573,6 +577,103 @@ void GuiRf::spectrumScaleAndDrawing()
     form.resize(form.width() + 512, form.height() + 300);
     QTRY_COMPARE(plot->image().width(), plot->width());
     QVERIFY(plot->width() >= 1024);
+}
+
+// Hovering reads out the bin under the mouse; "Export..." (the plot's
+// context menu) writes the plot
+// with its frequency labels as PNG or SVG.
+void GuiRf::spectrumReadoutAndExport()
+{
+    SentPackets bench;
+    RfWindows windows(*bench.link);
+    TForm_Spectrum& form = *windows.spectrum();
+    ScriptedPrompter prompter;
+    form.setPrompter(prompter);
+    Check(&form, "CheckBox_Continuous", false);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    SpectrumPlot* plot = form.plot();
+    // Nothing to read before a spectrum came.
+    QVERIFY(!plot->readoutAt(QPointF(150, 100)));
+    for (const Bytes& b : Snapshot(NoisyTone(300)))
+        bench.receive(b);
+    const SpectrumLevels& levels = form.snapshot().levels();
+
+    // 1024 bins over fewer columns: a column reads out its strongest bin,
+    // the peak at 300 kHz in its own; the edges are the first and last bins.
+    const double perBin = plot->width() / 1024.0;
+    QVERIFY(perBin < 1);
+    QTest::mouseMove(plot, QPoint(int(std::lround(300 * perBin)), 100));
+    QTRY_COMPARE(plot->readoutBin(), 300);
+    QCOMPARE(plot->readoutText(), QString::asprintf("300 kHz: %.1f dB", double(levels[300])));
+    SaveShot(&form, "spectrum-readout.png");
+    for (int x = 0; x < plot->width(); x += 37) {
+        QVERIFY(plot->readoutAt(QPointF(x, 50)));
+        const int b = plot->readoutBin();
+        QVERIFY2(std::abs(b / 1024.0 * plot->width() - x) <= 0.5 + 1e-9, qPrintable(QString::number(x)));
+        for (int other = 0; other < 1024; ++other)
+            if (std::abs(other / 1024.0 * plot->width() - x) <= 0.5)
+                QVERIFY(levels[size_t(other)] <= levels[size_t(b)]);
+    }
+    QVERIFY(plot->readoutAt(QPointF(0, plot->height() - 1)));
+    QCOMPARE(plot->readoutBin(), 0);
+    QVERIFY(!plot->readoutAt(QPointF(plot->width() + 5, 100)));
+    QTest::mouseMove(&form, QPoint(2, 2));
+    QTRY_COMPARE(plot->readoutBin(), -1);
+
+    // The plot's context menu exports it.
+    QAction* exportAction = nullptr;
+    for (QAction* a : plot->actions())
+        if (a->text() == "Export...")
+            exportAction = a;
+    QVERIFY(exportAction);
+    QCOMPARE(plot->contextMenuPolicy(), Qt::ActionsContextMenu);
+    plot->readoutAt(QPointF(10, 10));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    prompter.fileAnswer = dir.filePath("spectrum.png").toStdString();
+    exportAction->trigger();
+    QCOMPARE(prompter.informs, 0);
+    QCOMPARE(prompter.lastFileRequest.defaultExtension, std::string("png"));
+    QCOMPARE(plot->readoutBin(), -1);   // the read-out is not in the picture
+    const QImage png(dir.filePath("spectrum.png"));
+    QCOMPARE(png.size(), form.pictureSize());
+    QCOMPARE(png.width(), plot->width());
+    QVERIFY(png.height() > plot->height());   // with the frequency labels under it
+    // The trace and marker as the window draws them.
+    const QImage& shown = plot->image();
+    int same = 0, ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            same += png.pixelColor(x, y) == shown.pixelColor(x, y);
+            ink += png.pixelColor(x, y) != QColor(Qt::white);
+        }
+    QCOMPARE(same, shown.width() * shown.height());
+    QVERIFY(ink > 1000);
+
+    prompter.fileAnswer = dir.filePath("spectrum.svg").toStdString();
+    exportAction->trigger();
+    QCOMPARE(prompter.informs, 0);
+    QFile f(dir.filePath("spectrum.svg"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    int lines = 0, labels = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"polyline" || xml.name() == u"path" || xml.name() == u"line")
+            ++lines;
+        if (xml.name() == u"text" && xml.readElementText().trimmed() == "1000")
+            ++labels;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY2(lines >= 1024, qPrintable(QString::number(lines)));   // every segment of the trace
+    QCOMPARE(labels, 1);
+
+    prompter.fileAnswer = dir.filePath("no/such/spectrum.svg").toStdString();
+    exportAction->trigger();
+    QCOMPARE(prompter.informs, 1);
+    QVERIFY(QString::fromStdString(prompter.lastText).startsWith("Could not write"));
 }
 
 QTEST_MAIN(GuiRf)
