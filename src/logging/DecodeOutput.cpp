@@ -19,23 +19,16 @@ void DecodeWriter::packet(int id, const uint8_t* payload, int length)
     id &= 0xFF;
     if (length < 0 || !payload)
         length = 0;
-    ++m_packets;
-    switch (m_format) {
-    case DecodeFormat::Summary:
-        if (HasSubCode(id) && length > 0)
-            ++m_bySub[id & 1][payload[0]];
-        else
-            ++m_byId[id];
-        return;
-    case DecodeFormat::Json:
-        reserve(kMaxRecord);
-        json(id, payload, length);
-        return;
-    case DecodeFormat::Csv:
-        reserve(kMaxRecord);
-        csv(id, payload, length);
+    if (m_format == DecodeFormat::Summary) {
+        countPacket(id, payload, length);
         return;
     }
+    ++m_packets;
+    reserve(kMaxRecord);
+    if (m_format == DecodeFormat::Json)
+        json(id, payload, length);
+    else
+        csv(id, payload, length);
 }
 
 void DecodeWriter::finish()

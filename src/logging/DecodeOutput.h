@@ -15,6 +15,7 @@
 
 #include "logging/DataLogFormat.h"
 #include "zelk/Fields.h"
+#include "zelk/PortChannel.h"
 #include "zelk/Routes.h"
 #include "zelk/reports/ReceiverState.h"
 
@@ -32,6 +33,18 @@ public:
 
     // One received packet: its id and its payload (sub-code included).
     void packet(int id, const uint8_t* payload, int length);
+    // The summary's count of one packet, inline for the framer's loop: it
+    // reads the payload's first byte only, so a framer that keeps no more
+    // (FrameKeep::FirstByte) serves it. A summary writer's packet() is this.
+    void countPacket(int id, const uint8_t* payload, int length)
+    {
+        id &= 0xFF;
+        ++m_packets;
+        if (HasSubCode(id) && length > 0 && payload)
+            ++m_bySub[id & 1][payload[0]];
+        else
+            ++m_byId[id];
+    }
     // Week-rollover correction of 8F-AB (JSON and CSV) against `buildWeek`;
     // 0, the default, leaves the weeks as recorded.
     void setWeekRollover(uint32_t buildWeek)
@@ -51,6 +64,7 @@ public:
 
     bool failed() const { return m_failed; }
     uint64_t packets() const { return m_packets; }
+    DecodeFormat format() const { return m_format; }
 
 private:
     void json(int id, const uint8_t* payload, int length);
@@ -128,3 +142,15 @@ private:
     size_t m_used = 0;
     char m_buffer[kBufferSize];
 };
+
+// Frames `count` bytes on `ch` as the monitor does (FeedBytes) and writes
+// every packet; the summary's framing keeps each packet's first byte alone.
+inline void DecodeBytes(DecodeWriter& writer, PortChannel& ch, const uint8_t* bytes, uint32_t count)
+{
+    if (writer.format() == DecodeFormat::Summary)
+        FeedBytes<FrameKeep::FirstByte>(ch, bytes, count, [&writer](PortChannel& c) {
+            writer.countPacket(c.packetId, c.packetBuffer, c.packetLength);
+        });
+    else
+        FeedBytes(ch, bytes, count, [&writer](PortChannel& c) { writer.packet(c.packetId, c.packetBuffer, c.packetLength); });
+}

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/SerialTransport.h"
 #include "zelk/Subscription.h"
@@ -85,85 +88,164 @@ int ClosePortChannel(PortChannel& ch);
 int PollPort(PortChannel& ch, const std::function<void(PortChannel&)>& handler,
              const RawBlockObservers* observers = nullptr);
 
-// Consumes the next pending byte; returns 1 when it completed a packet.
-inline int FeedFrameByte(PortChannel& ch)
+// What the framer keeps of each packet's payload. Whole: every byte, for
+// the decoders. FirstByte: packetBuffer[0] alone (the sub-code of 0x8E/0x8F)
+// with the length exact, for a reader that only counts packets by id and
+// sub-code; runs of plain bytes are then skipped instead of copied.
+enum class FrameKeep : uint8_t { Whole, FirstByte };
+
+// The part of the framing state that changes at every byte, held in locals
+// while a block is framed (stores into the payload would otherwise make the
+// compiler reload it from the record at every byte).
+struct FrameCursor {
+    uint32_t pos;       // readPosition
+    uint32_t pending;   // bytesPending
+    int32_t length;     // assemblyLength
+    bool dle;           // dleSeen
+
+    explicit FrameCursor(const PortChannel& ch)
+        : pos(uint32_t(ch.readPosition)), pending(ch.bytesPending), length(ch.assemblyLength), dle(ch.dleSeen)
+    {
+    }
+    void store(PortChannel& ch) const
+    {
+        ch.readPosition = int32_t(pos);
+        ch.bytesPending = pending;
+        ch.assemblyLength = length;
+        ch.dleSeen = dle;
+    }
+};
+
+// The framer's step for one byte, the only place the DLE rules live:
+// consumes the byte at the cursor; true when it completed a packet
+// (packetLength and packetId then describe it).
+inline bool FrameStep(PortChannel& ch, FrameCursor& c)
 {
-    const uint8_t b = ch.receiveBuffer[ch.readPosition++];
-    --ch.bytesPending;
+    const uint8_t b = ch.receiveBuffer[c.pos++];
+    --c.pending;
 
     // An overlong frame is dropped; framing starts afresh with this byte.
-    if (ch.assemblyLength >= kPacketBufferSize) {
+    if (c.length >= kPacketBufferSize) {
         if (ch.inFrame)
             ++ch.framesDropped;
         ch.inFrame = false;
-        ch.assemblyLength = 0;
+        c.length = 0;
         ch.packetId = 0;
-        ch.dleSeen = false;
+        c.dle = false;
     }
-    if (!ch.dleSeen) {
+    if (!c.dle) {
         if (b == kDLE)
-            ch.dleSeen = true;
+            c.dle = true;
         else
-            ch.packetBuffer[ch.assemblyLength++] = b;
-        return 0;
+            ch.packetBuffer[c.length++] = b;
+        return false;
     }
-    ch.dleSeen = false;
+    c.dle = false;
     if (b == kDLE) {
-        ch.packetBuffer[ch.assemblyLength++] = kDLE;
+        ch.packetBuffer[c.length++] = kDLE;
     } else if (b == kETX) {
-        ch.packetLength = ch.assemblyLength;
-        ch.assemblyLength = 0;
+        ch.packetLength = c.length;
+        c.length = 0;
         ch.inFrame = false;
         ++ch.framesReceived;
-        return 1;
+        return true;
     } else {
         // DLE followed by anything else starts a new packet with that id;
         // whatever was collected is dropped (a frame when one was open).
         if (ch.inFrame)
             ++ch.framesDropped;
         ch.inFrame = true;
-        ch.assemblyLength = 0;
+        c.length = 0;
         ch.packetId = b;
         // The DLE before the id may have come in the previous read: the id
         // byte's arrival stands for the frame's.
-        ch.frameArrivalNs = ch.transport ? ch.transport->arrivalUnixNs(uint64_t(ch.bytesPending) + 1) : 0;
+        ch.frameArrivalNs = ch.transport ? ch.transport->arrivalUnixNs(uint64_t(c.pending) + 1) : 0;
     }
-    return 0;
+    return false;
+}
+
+// Consumes the next pending byte; returns 1 when it completed a packet.
+inline int FeedFrameByte(PortChannel& ch)
+{
+    FrameCursor c(ch);
+    const bool done = FrameStep(ch, c);
+    c.store(ch);
+    return done ? 1 : 0;
+}
+
+// The offset of the first DLE in bytes[0, n), or n when there is none.
+// Short runs (the common case between a packet's DLE pairs) are scanned
+// inline 16 bytes at a time; long ones go to memchr.
+inline uint32_t FindDle(const uint8_t* bytes, uint32_t n)
+{
+#if defined(__SSE2__)
+    const __m128i dle = _mm_set1_epi8(char(kDLE));
+    uint32_t i = 0;
+    for (int blocks = 0; i + 16 <= n && blocks < 4; i += 16, ++blocks) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dle)));
+        if (mask)
+            return i + uint32_t(__builtin_ctz(mask));
+    }
+    if (i + 16 > n) {
+        for (; i < n; ++i)
+            if (bytes[i] == kDLE)
+                return i;
+        return n;
+    }
+    const void* at = std::memchr(bytes + i, kDLE, n - i);
+    return at ? uint32_t(static_cast<const uint8_t*>(at) - bytes) : n;
+#else
+    const void* at = n > 0 ? std::memchr(bytes, kDLE, n) : nullptr;
+    return at ? uint32_t(static_cast<const uint8_t*>(at) - bytes) : n;
+#endif
 }
 
 // Frames every pending byte exactly as FeedFrameByte does one at a time,
 // calling `handler(ch)` for each completed packet; a handler that returns
 // false stops the framing after its packet. Runs of plain payload bytes are
-// found with memchr and copied whole, so the per-byte steps run only for the
-// DLE pairs and at the 1024-byte limit.
-template <typename Handler>
+// found with FindDle and taken whole (copied, or with FirstByte skipped
+// after the first), so FrameStep runs only for the DLE pairs and at the
+// 1024-byte limit.
+template <FrameKeep Keep = FrameKeep::Whole, typename Handler>
 void FramePending(PortChannel& ch, Handler&& handler)
 {
-    while (ch.bytesPending > 0) {
-        if (!ch.dleSeen) {
-            const uint8_t* at = ch.receiveBuffer + ch.readPosition;
-            const uint32_t room = uint32_t(kPacketBufferSize - ch.assemblyLength);
-            const uint32_t n = ch.bytesPending < room ? ch.bytesPending : room;
-            const void* dle = n > 0 ? std::memchr(at, kDLE, n) : nullptr;
-            const uint32_t run = dle ? uint32_t(static_cast<const uint8_t*>(dle) - at) : n;
+    const uint8_t* const in = ch.receiveBuffer;
+    FrameCursor c(ch);
+    while (c.pending > 0) {
+        if (!c.dle) {
+            const uint32_t room = uint32_t(kPacketBufferSize - c.length);
+            const uint32_t n = c.pending < room ? c.pending : room;
+            const uint32_t run = FindDle(in + c.pos, n);
             if (run > 0) {
-                std::memcpy(ch.packetBuffer + ch.assemblyLength, at, run);
-                ch.assemblyLength += int32_t(run);
-                ch.readPosition += int32_t(run);
-                ch.bytesPending -= run;
-                if (ch.bytesPending == 0)
-                    return;
+                if constexpr (Keep == FrameKeep::Whole)
+                    std::memcpy(ch.packetBuffer + c.length, in + c.pos, run);
+                else if (c.length == 0)
+                    ch.packetBuffer[0] = in[c.pos];
+                c.length += int32_t(run);
+                c.pos += run;
+                c.pending -= run;
+                if (c.pending == 0)
+                    break;
             }
         }
-        if (FeedFrameByte(ch) > 0 && !handler(ch))
-            return;
+        if (FrameStep(ch, c)) {
+            // The handler sees the record as FeedFrameByte leaves it, and may
+            // change it (a reset empties the block).
+            c.store(ch);
+            if (!handler(ch))
+                return;
+            c = FrameCursor(ch);
+        }
     }
+    c.store(ch);
 }
 
 // Frames `count` bytes through the channel's receive buffer in blocks, as a
 // drain would, handing each completed packet to `handler`. Used by the
-// offline decoder; calls no raw observers, only the block tap.
-template <typename Handler>
+// offline decoder; calls no raw observers, only the block tap. With
+// FirstByte the packets carry only their first payload byte (see FrameKeep).
+template <FrameKeep Keep = FrameKeep::Whole, typename Handler>
 void FeedBytes(PortChannel& ch, const uint8_t* bytes, uint32_t count, Handler&& handler)
 {
     while (count > 0) {
@@ -174,7 +256,7 @@ void FeedBytes(PortChannel& ch, const uint8_t* bytes, uint32_t count, Handler&& 
         ch.bytesPending = n;
         if (ch.blockTap)
             ch.blockTap(ch.receiveBuffer, n);
-        FramePending(ch, [&handler](PortChannel& c) {
+        FramePending<Keep>(ch, [&handler](PortChannel& c) {
             handler(c);
             return true;
         });

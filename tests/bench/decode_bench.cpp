@@ -131,6 +131,21 @@ void BM_Frame(benchmark::State& state)
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
+// Framing that keeps each packet's first byte alone (the summary's).
+void BM_FrameFirstByte(benchmark::State& state)
+{
+    const Bytes& log = Log100MB();
+    PortChannel& ch = Channel();
+    for (auto _ : state) {
+        uint64_t heads = 0;
+        FeedBytes<FrameKeep::FirstByte>(ch, log.data(), uint32_t(log.size()),
+                                        [&](PortChannel& c) { heads += c.packetBuffer[0]; });
+        benchmark::DoNotOptimize(heads);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(log.size()));
+}
+BENCHMARK(BM_FrameFirstByte)->Unit(benchmark::kMillisecond);
+
 // Framing and the display decoders into their records.
 void BM_FrameAndDecode(benchmark::State& state)
 {
@@ -163,7 +178,8 @@ void BM_FrameAndDecode(benchmark::State& state)
 }
 BENCHMARK(BM_FrameAndDecode)->Unit(benchmark::kMillisecond);
 
-// The writer of zelk-decode behind the framer; its text goes nowhere.
+// The writer of zelk-decode behind the framer, as the tool frames for it;
+// its text goes nowhere.
 void BM_Writer(benchmark::State& state)
 {
     const Bytes& log = Log100MB();
@@ -175,8 +191,7 @@ void BM_Writer(benchmark::State& state)
             text += n;
             return true;
         });
-        FeedBytes(ch, log.data(), uint32_t(log.size()),
-                  [&](PortChannel& c) { w->packet(c.packetId, c.packetBuffer, c.packetLength); });
+        DecodeBytes(*w, ch, log.data(), uint32_t(log.size()));
         w->finish();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(log.size()));

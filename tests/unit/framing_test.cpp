@@ -108,8 +108,9 @@ TEST(Framing, BlockTapSeesEveryByteBeforeFraming)
     EXPECT_EQ(packetsWhenTapped, 0u);   // the whole block came before the framing
 }
 
-// The block framer copies runs of plain bytes whole; it must cut every
-// stream exactly as the byte framer does, across drains and the 1024 limit.
+// The block framer copies runs of plain bytes whole (or skips them when it
+// keeps the first byte alone); it must cut every stream exactly as the byte
+// framer does, across drains and the 1024 limit.
 TEST(Framing, BlockFramerAgreesWithTheByteFramer)
 {
     uint32_t x = 12345;
@@ -147,6 +148,28 @@ TEST(Framing, BlockFramerAgreesWithTheByteFramer)
         EXPECT_EQ(blocks->assemblyLength, bytewise->assemblyLength);
         EXPECT_EQ(blocks->dleSeen, bytewise->dleSeen);
         EXPECT_EQ(blocks->packetId, bytewise->packetId);
+
+        // Keeping the first payload byte alone cuts the same packets, with
+        // their exact lengths and first bytes, and counts the same frames.
+        auto counting = std::make_unique<PortChannel>();
+        std::vector<Delivered> heads;
+        for (size_t at = 0; at < stream.size();) {
+            const size_t n = std::min(stream.size() - at, size_t(1 + next() % 1500));
+            FeedBytes<FrameKeep::FirstByte>(*counting, stream.data() + at, uint32_t(n), [&](PortChannel& c) {
+                heads.push_back({c.packetId, std::vector<uint8_t>(size_t(c.packetLength), 0)});
+                if (c.packetLength > 0)
+                    heads.back().payload[0] = c.packetBuffer[0];
+            });
+            at += n;
+        }
+        std::vector<Delivered> expectedHeads = expected;
+        for (Delivered& d : expectedHeads)
+            std::fill(d.payload.begin() + (d.payload.empty() ? 0 : 1), d.payload.end(), uint8_t(0));
+        ASSERT_EQ(heads, expectedHeads) << "round " << round;
+        EXPECT_EQ(counting->framesReceived, bytewise->framesReceived);
+        EXPECT_EQ(counting->framesDropped, bytewise->framesDropped);
+        EXPECT_EQ(counting->assemblyLength, bytewise->assemblyLength);
+        EXPECT_EQ(counting->dleSeen, bytewise->dleSeen);
     }
 }
 

@@ -169,9 +169,7 @@ int DecodeNetwork(int argc, char** argv, DecodeFormat format, const std::string&
             const int64_t n = transport->read(channel->receiveBuffer, kReceiveBufferSize);
             if (n <= 0)
                 break;
-            FeedBytes(*channel, channel->receiveBuffer, uint32_t(n), [&](PortChannel& ch) {
-                writer->packet(ch.packetId, ch.packetBuffer, ch.packetLength);
-            });
+            DecodeBytes(*writer, *channel, channel->receiveBuffer, uint32_t(n));
             writer->flush();
             stopped = writer->failed() || std::fflush(stdout) != 0;
         }
@@ -262,9 +260,7 @@ int main(int argc, char** argv)
         if (customer)
             customerWriter->feed(channel->receiveBuffer, n);
         else if (n > 0)
-            FeedBytes(*channel, channel->receiveBuffer, uint32_t(n), [&](PortChannel& ch) {
-                writer->packet(ch.packetId, ch.packetBuffer, ch.packetLength);
-            });
+            DecodeBytes(*writer, *channel, channel->receiveBuffer, uint32_t(n));
         if (g_interrupted)
             break;
         if (n < size_t(kReceiveBufferSize)) {
