@@ -1,6 +1,8 @@
 // The headless monitor: the units of its configuration, each a
 // MonitoredUnit, stepped from one loop timer; the HTTP server with the
-// metrics page of every unit, /healthz and /api/units. A new configuration
+// metrics page of every unit, /healthz, /api/units, the web page of the
+// units with its event stream (/api/stream), each unit's history
+// (/api/history/NAME) and events (/api/events/NAME). A new configuration
 // (SIGHUP) starts the units it adds, stops the ones it removes and leaves
 // the unchanged ones alone; one it refuses changes nothing. QtCore and
 // QtNetwork only.
@@ -9,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "headless/MonitorConfig.h"
@@ -22,6 +25,8 @@ class HeadlessMonitor : public QObject {
 public:
     // The loop's interval: a tenth of the link's 100 ms tick.
     static constexpr int kStepMs = 10;
+    // The event streams get every unit's state this often.
+    static constexpr int kPublishMs = 1000;
 
     explicit HeadlessMonitor(QObject* parent = nullptr);
     ~HeadlessMonitor() override;
@@ -37,6 +42,10 @@ public:
 
     // One pass of the loop (the timer calls it; tests may too).
     void step();
+    // Sends each open event stream its units' state, one event per unit
+    // (the publish timer calls it; tests may too). Nothing is made when no
+    // stream is open.
+    void publish();
 
     size_t unitCount() const { return m_units.size(); }
     size_t unitsUp() const;
@@ -46,6 +55,8 @@ public:
 
     std::string metricsPage() const;
     std::string unitsJson() const;
+    // The events an event stream of `path` gets now; nothing for no such unit.
+    std::optional<std::string> streamEvents(const std::string& path) const;
 
     // Lines for the journal (standard error by default).
     std::function<void(const std::string& line)> report;
@@ -57,4 +68,5 @@ private:
     std::map<std::string, std::unique_ptr<MonitoredUnit>> m_units;
     MetricsServer m_server;
     QTimer* m_timer = nullptr;
+    QTimer* m_publish = nullptr;
 };

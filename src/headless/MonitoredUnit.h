@@ -12,8 +12,10 @@
 #include <string>
 
 #include "headless/MonitorConfig.h"
+#include "logging/Alerts.h"
 #include "logging/DataLog.h"
 #include "logging/PacketLog.h"
+#include "logging/PlotHistory.h"
 #include "logging/ReceiverEvents.h"
 #include "logging/WriteFailures.h"
 #include "platform/Clock.h"
@@ -77,6 +79,18 @@ public:
     void addMetrics(MetricsPage& page) const;
     // Its state for /api/units.
     QJsonObject json() const;
+    // The health light: the desktop monitor's alert thresholds on its state.
+    AlertVerdict health() const;
+
+    // A second of PPS offset, frequency offset, DAC voltage and temperature
+    // per report, the last day of them (timed by the PC's clock).
+    static constexpr size_t kHistorySeconds = 86400;
+    const PlotHistory& history() const { return m_history; }
+    // The last `seconds` of the history, at most two points (the least and
+    // the most) per quantity in each of `buckets` columns.
+    QJsonObject historyJson(int64_t seconds, int buckets) const;
+    // The latest `count` events, newest first.
+    QJsonObject eventsJson(size_t count) const;
 
     // Told of what a unit says to the operator (the journal): errors and recoveries.
     std::function<void(const std::string& unit, const std::string& line)> report;
@@ -114,6 +128,8 @@ private:
     LinkSharing m_sharing;
     ReceiverEvents m_events;
     PlotLiveStability m_stability;
+    PlotHistory m_history{kHistorySeconds, 1, PlotHistory::Storage::Grown};
+    AlertThresholds m_thresholds;
     PacketLogWriter m_packetLog;
     DataLogWriter m_dataLog;
     std::ofstream m_eventLog;

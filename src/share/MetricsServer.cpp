@@ -20,6 +20,8 @@ struct MetricsServer::Conn {
     QByteArray head;
     QElapsedTimer since;
     bool answered = false;
+    bool stream = false;       // an open event stream of `streamPath`
+    std::string streamPath;
 };
 
 MetricsServer::MetricsServer(const MetricsSource& source, QObject* parent)
@@ -29,7 +31,52 @@ MetricsServer::MetricsServer(const MetricsSource& source, QObject* parent)
 
 void MetricsServer::addPage(const std::string& path, PageFunction page, bool prefix)
 {
-    m_pages.push_back({path, std::move(page), prefix});
+    m_pages.push_back({path, [page = std::move(page)](const std::string& p, const std::string&) { return page(p); },
+                       nullptr, prefix});
+}
+
+void MetricsServer::addQueryPage(const std::string& path, QueryPageFunction page, bool prefix)
+{
+    m_pages.push_back({path, std::move(page), nullptr, prefix});
+}
+
+void MetricsServer::addStream(const std::string& path, StreamOpen open, bool prefix)
+{
+    m_pages.push_back({path, nullptr, std::move(open), prefix});
+}
+
+int MetricsServer::streamCount() const
+{
+    return int(std::count_if(m_conns.begin(), m_conns.end(), [](const std::unique_ptr<Conn>& c) { return c->stream; }));
+}
+
+std::vector<std::string> MetricsServer::streamPaths() const
+{
+    std::vector<std::string> out;
+    for (const auto& c : m_conns)
+        if (c->stream && std::find(out.begin(), out.end(), c->streamPath) == out.end())
+            out.push_back(c->streamPath);
+    return out;
+}
+
+void MetricsServer::sendToStreams(const std::string& path, const std::string& events)
+{
+    std::vector<Conn*> behind;
+    for (const auto& c : m_conns) {
+        if (!c->stream || c->streamPath != path)
+            continue;
+        if (c->socket->bytesToWrite() > kStreamBacklogBytes) {
+            behind.push_back(c.get());
+            continue;
+        }
+        if (c->socket->bytesToWrite() == 0)
+            c->since.restart();   // the stall is timed from the first byte waiting
+        c->socket->write(events.data(), qint64(events.size()));
+    }
+    for (Conn* c : behind) {
+        ++m_counters.streamsDropped;
+        remove(c);
+    }
 }
 
 const MetricsServer::Extra* MetricsServer::pageOf(const std::string& path) const
@@ -130,7 +177,11 @@ void MetricsServer::acceptConnections()
         connect(s, &QTcpSocket::readyRead, this, [this, raw] { readFrom(raw); });
         connect(s, &QTcpSocket::disconnected, this, [this, raw] { remove(raw); });
         connect(s, &QTcpSocket::bytesWritten, this, [raw](qint64) {
-            if (raw->answered && raw->socket->bytesToWrite() == 0)
+            if (raw->socket->bytesToWrite() != 0)
+                return;
+            if (raw->stream)
+                raw->since.restart();   // the reader keeps up
+            else if (raw->answered)
                 raw->socket->disconnectFromHost();
         });
         m_conns.push_back(std::move(c));
@@ -172,14 +223,40 @@ void MetricsServer::readFrom(Conn* c)
         answer(c, 405, "Method Not Allowed", "text/plain; charset=utf-8", "only GET\n");
         return;
     }
-    if (path == "/") {
-        answer(c, 200, "OK", "text/plain; charset=utf-8", "Quorlan Monitor: metrics at /metrics\n", head);
+    if (extra && extra->stream) {
+        std::optional<std::string> first = extra->stream(path);
+        if (!first) {
+            answer(c, 404, "Not Found", "text/plain; charset=utf-8", "not found\n", head);
+        } else if (head) {
+            answer(c, 200, "OK", "text/event-stream", std::string(), true, "Cache-Control: no-store\r\n");
+        } else if (streamCount() >= m_maxStreams) {
+            answer(c, 503, "Service Unavailable", "text/plain; charset=utf-8", "too many streams\n", false,
+                   "Retry-After: 5\r\n");
+        } else {
+            c->answered = true;
+            c->stream = true;
+            c->streamPath = path;
+            c->since.restart();
+            // No length: the stream ends when either side closes.
+            std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                              "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+            out += *first;
+            c->socket->write(out.data(), qint64(out.size()));
+        }
         return;
     }
     if (extra) {
-        const Page p = extra->page(path);
-        const char* reason = p.status == 200 ? "OK" : p.status == 404 ? "Not Found" : "Error";
-        answer(c, p.status, reason, p.contentType.c_str(), p.body, head);
+        const size_t q = req.target.find('?');
+        const Page p = extra->page(path, q == std::string::npos ? std::string() : req.target.substr(q + 1));
+        const char* reason = p.status == 200   ? "OK"
+                             : p.status == 400 ? "Bad Request"
+                             : p.status == 404 ? "Not Found"
+                                               : "Error";
+        answer(c, p.status, reason, p.contentType.c_str(), p.body, head, p.headers);
+        return;
+    }
+    if (path == "/") {
+        answer(c, 200, "OK", "text/plain; charset=utf-8", "Quorlan Monitor: metrics at /metrics\n", head);
         return;
     }
     ++m_scrapes;
@@ -188,7 +265,7 @@ void MetricsServer::readFrom(Conn* c)
 }
 
 void MetricsServer::answer(Conn* c, int status, const char* reason, const char* contentType, const std::string& body,
-                           bool head)
+                           bool head, const std::string& headers)
 {
     c->answered = true;
     c->since.restart();
@@ -198,6 +275,8 @@ void MetricsServer::answer(Conn* c, int status, const char* reason, const char* 
     out += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     if (status == 405)
         out += "Allow: GET, HEAD\r\n";
+    out += "X-Content-Type-Options: nosniff\r\n";
+    out += headers;
     out += "Connection: close\r\n\r\n";
     if (!head)
         out += body;
@@ -209,9 +288,18 @@ void MetricsServer::answer(Conn* c, int status, const char* reason, const char* 
 void MetricsServer::expire()
 {
     std::vector<Conn*> old;
-    for (const auto& c : m_conns)
+    for (const auto& c : m_conns) {
+        if (c->stream) {
+            // A stream lives while what it is sent drains.
+            if (c->socket->bytesToWrite() > 0 && c->since.elapsed() >= std::max(m_idleTimeoutMs, kStreamStallMs)) {
+                ++m_counters.streamsDropped;
+                old.push_back(c.get());
+            }
+            continue;
+        }
         if (c->since.elapsed() >= m_idleTimeoutMs)
             old.push_back(c.get());
+    }
     for (Conn* c : old) {
         // An answer the peer does not read is given up too.
         m_counters.timedOut += c->answered ? 0 : 1;

@@ -6,13 +6,16 @@
 // heads over 8 KiB, closes a connection that sends nothing whole within the
 // idle time, answers malformed requests with 400 and accepts nothing when
 // the process is close to its descriptor limit, so that the receiver port
-// can always be reopened.
+// can always be reopened. A few connections may instead hold an event
+// stream (text/event-stream) that the owner writes to; a stream whose
+// reader falls behind is closed.
 #pragma once
 #include <QObject>
 #include <QTcpServer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@ struct MetricsServerCounters {
     uint64_t timedOut = 0;    // closed after the idle time
     uint64_t refused = 0;     // closed at once: no room, or too few descriptors left
     uint64_t badRequests = 0; // answered 400 or 431
+    uint64_t streamsDropped = 0; // streams closed for a reader that fell behind
 };
 
 class MetricsServer : public QObject {
@@ -37,6 +41,12 @@ public:
     static constexpr int kDefaultIdleTimeoutMs = 5000;
     // Descriptors kept free below the process's limit.
     static constexpr int kDescriptorReserve = 64;
+    // Event streams held at once (of the connections); one more is answered 503.
+    static constexpr int kDefaultMaxStreams = 8;
+    // A stream with this much unsent is closed: its reader does not keep up.
+    static constexpr qint64 kStreamBacklogBytes = 1 << 20;
+    // A stream whose unsent bytes have not drained for this long is closed.
+    static constexpr int kStreamStallMs = 30000;
 
     explicit MetricsServer(const MetricsSource& source, QObject* parent = nullptr);
     // A page made by `render` (the headless monitor's page of every unit).
@@ -49,10 +59,26 @@ public:
         int status = 200;
         std::string contentType;
         std::string body;
+        std::string headers{};   // further header lines, each ending in CRLF
     };
     using PageFunction = std::function<Page(const std::string& path)>;
     // `prefix` true: every path under `path` ("/api/units/NAME") too.
     void addPage(const std::string& path, PageFunction page, bool prefix = false);
+    // A page that reads the target's query too (the text after '?', raw).
+    using QueryPageFunction = std::function<Page(const std::string& path, const std::string& query)>;
+    void addQueryPage(const std::string& path, QueryPageFunction page, bool prefix = false);
+
+    // An event stream on GET of `path`: `open` answers the events sent
+    // first, or nothing for 404. The connection then stays open for
+    // sendToStreams.
+    using StreamOpen = std::function<std::optional<std::string>(const std::string& path)>;
+    void addStream(const std::string& path, StreamOpen open, bool prefix = false);
+    int streamCount() const;
+    // The paths the open streams were asked for, each once.
+    std::vector<std::string> streamPaths() const;
+    // Appends `events` to every open stream of `path`.
+    void sendToStreams(const std::string& path, const std::string& events);
+    void setMaxStreams(int n) { m_maxStreams = n < 1 ? 1 : n; }
 
     // Listens (stopping first); false with the reason.
     bool start(const ListenAddress& where, std::string* error = nullptr);
@@ -73,7 +99,7 @@ private:
     void acceptConnections();
     void readFrom(Conn* c);
     void answer(Conn* c, int status, const char* reason, const char* contentType, const std::string& body,
-                bool head = false);
+                bool head = false, const std::string& headers = std::string());
     void remove(Conn* c);
     void expire();
     bool descriptorsLow(qintptr fd) const;
@@ -81,11 +107,13 @@ private:
     std::function<std::string()> m_render;
     struct Extra {
         std::string path;
-        PageFunction page;
+        QueryPageFunction page;
+        StreamOpen stream;   // set for an event stream
         bool prefix;
     };
     std::vector<Extra> m_pages;
     const Extra* pageOf(const std::string& path) const;
+    int m_maxStreams = kDefaultMaxStreams;
     QTcpServer m_server;
     QTimer* m_sweep = nullptr;
     std::vector<std::unique_ptr<Conn>> m_conns;   // oldest first

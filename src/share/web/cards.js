@@ -1,0 +1,22 @@
+// The page of every unit: a card per unit, updated from the event stream.
+'use strict';
+
+(function () {
+  const cards = new Map();
+  const main = document.getElementById('cards');
+  const count = document.getElementById('units-count');
+  QM.stream('/api/stream', (u) => {
+    let card = cards.get(u.name);
+    if (!card) {
+      card = QM.makeCard(u.name, true);
+      cards.set(u.name, card);
+      // In the order of the names, as /api/units has them.
+      const after = [...cards.keys()].sort().filter((n) => n > u.name)[0];
+      main.insertBefore(card, after ? cards.get(after) : null);
+      count.textContent = cards.size + (cards.size === 1 ? ' unit' : ' units');
+      if (!window.qmFirstCardsMs) window.qmFirstCardsMs = performance.now();
+    }
+    QM.updateCard(card, u);
+    card.dataset.updated = String(Date.now());
+  });
+})();
