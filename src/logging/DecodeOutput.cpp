@@ -1,5 +1,6 @@
 #include "logging/DecodeOutput.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,10 @@ DecodeWriter::DecodeWriter(DecodeFormat format, Sink sink)
 {
     if (m_format == DecodeFormat::Csv)
         m_row.reserve(kMaxRecord);
+    if (m_format == DecodeFormat::Json) {
+        m_members.resize(size_t(m_table.size()));
+        m_headers.resize(size_t(m_table.size()) + 1);
+    }
 }
 
 void DecodeWriter::packet(int id, const uint8_t* payload, int length)
@@ -64,8 +69,10 @@ void DecodeWriter::reserve(size_t n)
 
 void DecodeWriter::flush()
 {
-    if (m_used > 0 && !m_failed && m_sink)
+    if (m_used > 0 && !m_failed && m_sink) {
         m_failed = !m_sink(m_buffer, m_used);
+        m_buffer = m_buffer == m_blocks[0] ? m_blocks[1] : m_blocks[0];
+    }
     m_used = 0;
 }
 
@@ -78,7 +85,7 @@ void DecodeWriter::real(float v)
             lit("null");
         return;
     }
-    m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer);
+    m_used = size_t(ShortestText(m_buffer + m_used, v) - m_buffer);
 }
 
 void DecodeWriter::real(double v)
@@ -88,36 +95,59 @@ void DecodeWriter::real(double v)
             lit("null");
         return;
     }
-    m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer);
+    m_used = size_t(ShortestText(m_buffer + m_used, v) - m_buffer);
 }
 
 // -------------------------------------------------------------------- JSON
 
+// {"id":"8F","sub":"AB","len":17 — made again only when the id, sub-code
+// or length differs from the route's last packet.
+void DecodeWriter::header(int route, int id, const uint8_t* payload, int length)
+{
+    Header& h = m_headers[route >= 0 ? size_t(route) : m_headers.size() - 1];
+    const bool sub = HasSubCode(id) && length > 0;
+    const uint32_t key = uint32_t(id) | uint32_t(sub ? payload[0] : 0) << 8 | uint32_t(sub) << 16 |
+                         uint32_t(length) << 17;
+    if (h.key != key) {
+        const size_t at = m_used;
+        lit("{\"id\":\"");
+        hex2(id);
+        lit("\",\"sub\":");
+        if (sub) {
+            put('"');
+            hex2(payload[0]);
+            put('"');
+        } else {
+            lit("null");
+        }
+        lit(",\"len\":");
+        sint(length);
+        h.key = key;
+        h.size = uint32_t(m_used - at);
+        std::memcpy(h.text, m_buffer + at, h.size);
+        return;
+    }
+    std::memcpy(m_buffer + m_used, h.text, sizeof h.text);
+    m_used += h.size;
+}
+
 void DecodeWriter::json(int id, const uint8_t* payload, int length)
 {
     const PayloadView p{payload, length};
-    lit("{\"id\":\"");
-    hex2(id);
-    lit("\",\"sub\":");
-    if (HasSubCode(id) && length > 0) {
-        put('"');
-        hex2(payload[0]);
-        put('"');
-    } else {
-        lit("null");
-    }
-    lit(",\"len\":");
-    sint(length);
+    const int route = m_table.find(id, p);
+    header(route, id, payload, length);
 
     // Every route with described fields shows them; the others show the header alone.
-    const int route = m_table.find(id, p);
     if (route >= 0 && m_table[route].fields) {
         const RouteEntry& e = m_table[route];
         const void* record = nullptr;
         const DecodeStatus st = m_records.decode(route, p, m_state, &record);
         if (st == DecodeStatus::Ok || (st == DecodeStatus::Short && e.partial)) {
             m_first = true;
+            m_routeMembers = &m_members[size_t(route)];
+            m_place = 0;
             e.fields(record, *this);
+            m_routeMembers = nullptr;
             if (st != DecodeStatus::Ok)
                 lit(",\"error\":\"short\"");
         } else if (st == DecodeStatus::Short) {
@@ -146,10 +176,103 @@ void DecodeWriter::name(std::string_view n)
     m_used = size_t(out - m_buffer);
 }
 
-void DecodeWriter::field(std::string_view n, uint64_t v) { name(n); uint(v); }
-void DecodeWriter::field(std::string_view n, int64_t v) { name(n); sint(v); }
-void DecodeWriter::field(std::string_view n, float v) { name(n); real(v); }
-void DecodeWriter::field(std::string_view n, double v) { name(n); real(v); }
+// The member at place `at` of the route's description made for `n` (it
+// held another name, or none yet); null when it keeps no text (a long
+// name, past kMaxMembers).
+DecodeWriter::Member* DecodeWriter::newMember(size_t at, std::string_view n)
+{
+    std::vector<Member>& list = *m_routeMembers;
+    if (at == list.size() && at < kMaxMembers)
+        list.emplace_back();
+    if (at >= list.size() || n.size() > kMaxName)
+        return nullptr;
+    Member& m = list[at];
+    m.name = n.data();
+    m.nameSize = uint32_t(n.size());
+    m.kind = Kind::None;
+    char* out = m.text;
+    *out++ = ',';
+    if (!n.empty()) {
+        *out++ = '"';
+        std::memcpy(out, n.data(), n.size());
+        out += n.size();
+        *out++ = '"';
+        *out++ = ':';
+    }
+    m.keySize = uint8_t(out - m.text);
+    return &m;
+}
+
+// The value's text after the member's key.
+void DecodeWriter::formatMember(Member& m, Kind kind, uint64_t bits)
+{
+    char* out = m.text + m.keySize;
+    switch (kind) {
+    case Kind::Unsigned: out = UnsignedText(out, bits); break;
+    case Kind::Signed: out = SignedText(out, int64_t(bits)); break;
+    case Kind::Float: {
+        const float v = std::bit_cast<float>(uint32_t(bits));
+        out = std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
+        break;
+    }
+    case Kind::Double: {
+        const double v = std::bit_cast<double>(bits);
+        out = std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
+        break;
+    }
+    case Kind::None: break;
+    }
+    m.size = uint8_t(out - m.text);
+    m.kind = kind;
+    m.bits = bits;
+}
+
+// A number member written as it would be without the member texts.
+void DecodeWriter::plainField(std::string_view n, Kind kind, uint64_t bits)
+{
+    name(n);
+    switch (kind) {
+    case Kind::Unsigned: uint(bits); break;
+    case Kind::Signed: sint(int64_t(bits)); break;
+    case Kind::Float: real(std::bit_cast<float>(uint32_t(bits))); break;
+    case Kind::Double: real(std::bit_cast<double>(bits)); break;
+    case Kind::None: break;
+    }
+}
+
+// A number member: its ready text when the place holds this name and the
+// value is the one the text was made for; else the text is made now.
+inline void DecodeWriter::cachedField(std::string_view n, Kind kind, uint64_t bits)
+{
+    if (!m_routeMembers) {
+        plainField(n, kind, bits);
+        return;
+    }
+    const size_t at = m_place++;
+    std::vector<Member>& list = *m_routeMembers;
+    Member* m = at < list.size() && list[at].name == n.data() && list[at].nameSize == n.size() ? &list[at]
+                                                                                               : newMember(at, n);
+    if (!m) {
+        plainField(n, kind, bits);
+        return;
+    }
+    const size_t skip = !m_first || m_depth == 0 ? 0 : 1;   // the comma only when due
+    m_first = false;
+    if (m->kind != kind || m->bits != bits)
+        formatMember(*m, kind, bits);
+    // Copies of 32 bytes (the buffer and the text have the room).
+    const char* from = m->text + skip;
+    char* to = m_buffer + m_used;
+    const size_t size = m->size - skip;
+    for (size_t done = 0; done < size; done += 32)
+        std::memcpy(to + done, from + done, 32);
+    m_used += size;
+}
+
+void DecodeWriter::field(std::string_view n, uint64_t v) { cachedField(n, Kind::Unsigned, v); }
+void DecodeWriter::field(std::string_view n, int64_t v) { cachedField(n, Kind::Signed, uint64_t(v)); }
+void DecodeWriter::field(std::string_view n, float v) { cachedField(n, Kind::Float, std::bit_cast<uint32_t>(v)); }
+void DecodeWriter::field(std::string_view n, double v) { cachedField(n, Kind::Double, std::bit_cast<uint64_t>(v)); }
 void DecodeWriter::field(std::string_view n, std::string_view text)
 {
     name(n);

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "logging/DataLogFormat.h"
+#include "logging/NumberText.h"
 #include "zelk/Fields.h"
 #include "zelk/PortChannel.h"
 #include "zelk/Routes.h"
@@ -25,6 +27,8 @@ class DecodeWriter : private FieldSink {
 public:
     // Receives the formatted text in blocks; returns false when it could not
     // take them (the writer then stops producing output and reports failed()).
+    // A block stays untouched until the sink is called with the next one, or
+    // the writer is gone: a sink may write it out while the next is made.
     using Sink = std::function<bool(const char* text, size_t length)>;
 
     DecodeWriter(DecodeFormat format, Sink sink);
@@ -98,8 +102,8 @@ private:
         raw(s, N - 1);
     }
     void put(char c) { m_buffer[m_used++] = c; }
-    void uint(uint64_t v) { m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer); }
-    void sint(int64_t v) { m_used = size_t(std::to_chars(m_buffer + m_used, m_buffer + kBufferSize, v).ptr - m_buffer); }
+    void uint(uint64_t v) { m_used = size_t(UnsignedText(m_buffer + m_used, v) - m_buffer); }
+    void sint(int64_t v) { m_used = size_t(SignedText(m_buffer + m_used, v) - m_buffer); }
     void real(float v);
     void real(double v);
     void hex2(int v)
@@ -108,6 +112,40 @@ private:
         put(kHex[(v >> 4) & 0xF]);
         put(kHex[v & 0xF]);
     }
+
+    // JSON: the text of each member that a route's description writes, by
+    // its place in the description: the key (comma, quoted name, colon)
+    // made once, then the last value's text, made again only when the
+    // value's bits change. Names are string literals, so a place keeps its
+    // name's address. Nothing is allocated once each route was seen.
+    static constexpr size_t kMaxName = 48;
+    static constexpr size_t kMemberRoom = 128;   // 4 + kMaxName + kShortestTextRoom, in 32-byte copies
+    static constexpr size_t kMaxMembers = 512;   // places per route that keep their text
+    enum class Kind : uint8_t { None, Unsigned, Signed, Float, Double };
+    struct Member {
+        const char* name = nullptr;
+        uint32_t nameSize = 0;
+        uint8_t keySize = 0;   // text[0, keySize) is the key, its comma first
+        uint8_t size = 0;      // key and value
+        Kind kind = Kind::None;
+        uint64_t bits = 0;
+        char text[kMemberRoom + 32];   // the 32-byte copies read past the text
+    };
+    // The same for the members every packet starts with.
+    struct Header {
+        uint32_t key = ~0u;
+        uint32_t size = 0;
+        char text[48];
+    };
+    Member* newMember(size_t at, std::string_view n);
+    void formatMember(Member& m, Kind kind, uint64_t bits);
+    void plainField(std::string_view n, Kind kind, uint64_t bits);
+    void cachedField(std::string_view n, Kind kind, uint64_t bits);
+    void header(int route, int id, const uint8_t* payload, int length);
+    std::vector<std::vector<Member>> m_members;   // by route
+    std::vector<Member>* m_routeMembers = nullptr;   // the route being written
+    size_t m_place = 0;
+    std::vector<Header> m_headers;                // by route, the last one for no route
 
     DecodeFormat m_format;
     Sink m_sink;
@@ -140,7 +178,11 @@ private:
     // to at most six characters a byte, with room to spare.
     static constexpr size_t kMaxRecord = 8192;
     size_t m_used = 0;
-    char m_buffer[kBufferSize];
+    // Two blocks, filled in turn: the one handed to the sink stays as it
+    // is while the other is filled. Room beyond kBufferSize for the
+    // fixed-size copies of a member's text.
+    char m_blocks[2][kBufferSize + kMemberRoom];
+    char* m_buffer = m_blocks[0];
 };
 
 // Frames `count` bytes on `ch` as the monitor does (FeedBytes) and writes

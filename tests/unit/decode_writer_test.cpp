@@ -176,6 +176,19 @@ TEST(DecodeWriter, JsonLinesPerPacket)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decode(DecodeFormat::Json, {c.packet}), c.line + "\n") << c.what;
+
+    // One writer over all of them, forwards, backwards and forwards again
+    // (each route's member texts made, kept and made anew as the values,
+    // lengths and errors change) writes the same lines.
+    std::vector<Pkt> stream;
+    std::string lines;
+    const size_t n = std::size(cases);
+    for (size_t i = 0; i < 3 * n; ++i) {
+        const auto& c = cases[i / n == 1 ? n - 1 - i % n : i % n];
+        stream.push_back(c.packet);
+        lines += c.line + "\n";
+    }
+    EXPECT_EQ(Decode(DecodeFormat::Json, stream), lines);
 }
 
 // Every single-precision field reads back bit for bit from its text.

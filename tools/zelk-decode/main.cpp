@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "customer/CustomerDecode.h"
@@ -120,6 +123,69 @@ void CatchInterrupts()
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 }
+
+// Writes the writer's blocks to standard output on a thread of its own, so
+// that the next block is made while the last one goes out (the text is
+// several times the input). Each block stays valid until the next is
+// handed over (the writer's two blocks).
+class OutputThread {
+public:
+    OutputThread() : m_thread([this] { run(); }) {}
+    ~OutputThread() { finish(); }
+
+    // Hands a block over once the one before is out; false when a write failed.
+    bool put(const char* text, size_t n)
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_text; });
+        if (m_failed)
+            return false;
+        m_text = text;
+        m_size = n;
+        m_ready.notify_one();
+        return true;
+    }
+    // Waits for the last block; false when any write failed.
+    bool finish()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_idle.wait(lock, [this] { return !m_text; });
+            m_stop = true;
+            m_ready.notify_one();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [this] { return m_text || m_stop; });
+            if (!m_text)
+                return;
+            const char* text = m_text;
+            const size_t n = m_size;
+            lock.unlock();
+            const bool ok = std::fwrite(text, 1, n, stdout) == n;
+            lock.lock();
+            m_failed = m_failed || !ok;
+            m_text = nullptr;
+            m_idle.notify_one();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_idle;
+    const char* m_text = nullptr;
+    size_t m_size = 0;
+    bool m_failed = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 int Fail(const std::string& message)
 {
@@ -242,13 +308,14 @@ int main(int argc, char** argv)
 
     auto channel = std::make_unique<PortChannel>();
     ResetPortChannel(*channel, 0);
-    auto out = [](const char* text, size_t n) { return std::fwrite(text, 1, n, stdout) == n; };
+    OutputThread output;
     std::unique_ptr<CustomerDecodeWriter> customerWriter;
     std::unique_ptr<DecodeWriter> writer;
     if (customer)
-        customerWriter = std::make_unique<CustomerDecodeWriter>(out);
+        customerWriter = std::make_unique<CustomerDecodeWriter>(
+            [](const char* text, size_t n) { return std::fwrite(text, 1, n, stdout) == n; });
     else
-        writer = std::make_unique<DecodeWriter>(format, out);
+        writer = std::make_unique<DecodeWriter>(format, [&output](const char* text, size_t n) { return output.put(text, n); });
     if (writer && weekRollover)
         writer->setWeekRollover(BuildGpsWeek());
     auto failed = [&] { return customer ? customerWriter->failed() : writer->failed(); };
@@ -273,9 +340,10 @@ int main(int argc, char** argv)
     }
     if (writer)
         writer->finish();
+    const bool written = output.finish();
     if (!fromStdin)
         std::fclose(in);
-    if (failed() || std::fflush(stdout) != 0)
+    if (failed() || !written || std::fflush(stdout) != 0)
         return Fail("cannot write the output");
     return rc;
 }
