@@ -80,8 +80,8 @@ const ItemDef kItems[] = {
     {"Setup", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
     {"Setup", "MenuItem_TestModesClick", "Test &Modes...", nullptr,
      "Packet 8E-A4: not available, the layout of its test modes is not known", Both, nullptr},
-    {"Setup", "MenuItem_EnableDisableSVsClick", "&Enable/Disable SVs...", nullptr, "Packets 39, 59", Both, nullptr,
-     RequestSvEnableState, RequestAt::Before},
+    {"Setup", "MenuItem_EnableDisableSVsClick", "&Enable/Disable SVs...", nullptr, "Packets 38, 39, 58, 59", Both,
+     nullptr},
     {"Setup", nullptr, nullptr, nullptr, nullptr, Both, nullptr},
     {"Setup", "MenuItem_MaximRFClick", "Maxim RF Chip...", nullptr, "RF front-end registers", Both, "MenuItem_MaximRFFO"},
 

@@ -4,6 +4,7 @@
 
 #include "display/PanelParts.h"
 #include "platform/Text.h"
+#include "ui/SatelliteColors.h"
 
 SignalLevelGroup::SignalLevelGroup(QWidget* parent) : QGroupBox("Signal Levels", parent)
 {
@@ -16,7 +17,7 @@ SignalLevelGroup::SignalLevelGroup(QWidget* parent) : QGroupBox("Signal Levels",
     grid->addWidget(MakeRowLabel("Level (AMU)", this), 1, 0);
     for (int k = 0; k < kLevelRows; ++k) {
         m_sv[k] = MakeValuePanel(QString("Panel_SV%1").arg(k + 1), kTag, "888", this);
-        SetHint(m_sv[k], "When green, SV is used for fixes; when yellow, TRAIM reject");
+        SetHint(m_sv[k], "Green: used for fixes; yellow: rejected by TRAIM; white: tracked, not used");
         m_level[k] = MakeValuePanel(QString("Panel_AMU%1").arg(k + 1), kTag, "88.8", this);
         grid->addWidget(m_sv[k], 0, k + 1);
         grid->addWidget(m_level[k], 1, k + 1);
@@ -28,6 +29,8 @@ SignalLevelGroup::SignalLevelGroup(QWidget* parent) : QGroupBox("Signal Levels",
     SetHint(m_used, "Satellites of the signal levels that are used for fixes");
     grid->addWidget(usedLabel, 0, kLevelRows + 2);
     grid->addWidget(m_used, 1, kLevelRows + 2);
+    // The same colours as the sky plot's satellites.
+    grid->addWidget(MakeSatelliteLegend("Legend_Satellites", this), 2, 1, 1, kLevelRows);
 }
 
 void SignalLevelGroup::showLevels(const SignalLevels& levels)
@@ -36,11 +39,7 @@ void SignalLevelGroup::showLevels(const SignalLevels& levels)
         m_sv[k]->setText(QString::fromStdString(Fmt("%d", levels.sv[k])));
         m_level[k]->setText(QString::fromStdString(Fmt("%0.1f", double(levels.level[k]))));
         m_level[k]->setColor(Colors::White);
-        switch (levels.mark[k]) {
-        case SvMark::Used: m_sv[k]->setColor(Colors::Lime); break;
-        case SvMark::Rejected: m_sv[k]->setColor(Colors::Yellow); break;
-        default: m_sv[k]->setColor(Colors::White); break;
-        }
+        m_sv[k]->setColor(SatelliteColor(levels.mark[k]));
     }
     m_used->setText(QString::fromStdString(Fmt("%d", levels.usedCount)));
     m_used->setColor(Colors::White);

@@ -1,6 +1,7 @@
 // The "Signal Levels" group of the main window: up to twelve satellites as
 // a row of number panels (coloured by the satellite selection) over a row of
-// level panels, and the count of satellites used for fixes.
+// level panels, the count of satellites used for fixes and the legend of the
+// colours (ui/SatelliteColors.h).
 #pragma once
 #include <QGroupBox>
 

@@ -6,12 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "ui/Widgets.h"
 #include "info/InfoParts.h"
 #include "info/InfoTexts.h"
 #include "platform/Text.h"
 #include "zelk/RouteTable.h"
+#include "zelk/reports/AidingPackets.h"
+#include "zelk/reports/InfoReports.h"
+#include "zelk/reports/SystemData.h"
 #include "zelk/ZelkLink.h"
 
 namespace {
@@ -24,16 +28,19 @@ TForm_EnableDisableSVs::TForm_EnableDisableSVs(ZelkLink& link, QWidget* parent)
 {
     m_routes.push_back(link.routes().subscribe<CheckedReport<SvEnableReport>>(
         ZelkRoute::SvEnable, Feed(this, &TForm_EnableDisableSVs::ShowSvEnable)));
+    m_routes.push_back(link.routes().subscribe<SystemDataReport>(
+        ZelkRoute::SystemData, [this](const SystemDataReport& r) { ShowSystemData(r); }));
     QGroupBox* sats = MakeGroup("GroupBox_SVs", "Satellites",
                                 "Green: enabled for selection; yellow: disabled; white: not reported. "
-                                "Click a satellite to take its PRN. Packets 39, 59");
+                                "Last line: the satellite's health in the almanac. "
+                                "Click a satellite to take its PRN. Packets 38, 39, 58, 59");
     auto* grid = new QGridLayout(sats);
     grid->setSpacing(4);
     for (int i = 0; i < kSvCount; ++i) {
-        m_selection[i] = m_health[i] = -1;
-        TPanel* p = MakeInfoPanel(QString("Panel_Prn%1").arg(i + 1), "Ignore health");
+        m_selection[i] = m_health[i] = m_almanacHealth[i] = -1;
+        TPanel* p = MakeInfoPanel(QString("Panel_Prn%1").arg(i + 1), "Unhealthy 3F");
         p->setAlignment(Qt::AlignCenter);
-        p->setMinimumHeight(3 * p->fontMetrics().lineSpacing() + 8);
+        p->setMinimumHeight(4 * p->fontMetrics().lineSpacing() + 8);
         m_panels[i] = p;
         const int prn = i + 1;
         connect(p, &TPanel::clicked, this, [this, prn] { m_prn->setText(QString::number(prn)); });
@@ -63,7 +70,7 @@ TForm_EnableDisableSVs::TForm_EnableDisableSVs(ZelkLink& link, QWidget* parent)
 
     m_status = MakeStatusLine(this);
     QPushButton* refresh = MakeButton("Button_Refresh", "Refresh");
-    SetHint(refresh, "Ask for both states: Packets 39 03, 39 06");
+    SetHint(refresh, "Ask for both states: Packets 39 03, 39 06 (the health is asked for when the window opens)");
     connect(refresh, &QPushButton::clicked, this, &TForm_EnableDisableSVs::Button_RefreshClick);
     finishWithClose({sats, cmd, m_status}, {refresh});
     for (int prn = 1; prn <= kSvCount; ++prn)
@@ -85,6 +92,16 @@ void TForm_EnableDisableSVs::ShowSvEnable(const SvEnableReport& r)
         showSatellite(prn);
 }
 
+void TForm_EnableDisableSVs::ShowSystemData(const SystemDataReport& r)
+{
+    if (!r.health)
+        return;
+    for (int i = 0; i < kSvCount; ++i)
+        m_almanacHealth[i] = r.healthRecord.health[i];
+    for (int prn = 1; prn <= kSvCount; ++prn)
+        showSatellite(prn);
+}
+
 void TForm_EnableDisableSVs::ShowUndecoded(int id, const PayloadView& p)
 {
     m_status->setText(Q(UndecodedReportText(id, p.data, p.length)));
@@ -101,10 +118,21 @@ QString TForm_EnableDisableSVs::satelliteText(int prn) const
     return QString("%1\n%2\n%3").arg(prn).arg(selText, healthText);
 }
 
+QString TForm_EnableDisableSVs::healthText(int prn) const
+{
+    const int i = prn - 1;
+    if (i < 0 || i >= kSvCount)
+        return {};
+    const int h = m_almanacHealth[i];
+    if (h < 0)
+        return "Almanac ?";
+    return h == 0 ? QString("Healthy") : Q(Fmt("Unhealthy %02X", unsigned(h)));
+}
+
 void TForm_EnableDisableSVs::showSatellite(int prn)
 {
     TPanel* p = m_panels[prn - 1];
-    p->setText(satelliteText(prn));
+    p->setText(satelliteText(prn) + "\n" + healthText(prn));
     const int sel = m_selection[prn - 1];
     p->setColor(sel < 0 ? Colors::White : sel == 0 ? Colors::Lime : Colors::Yellow);
 }
@@ -130,6 +158,16 @@ void TForm_EnableDisableSVs::Button_EnableClick() { command(SvOperation::Enable,
 void TForm_EnableDisableSVs::Button_DisableClick() { command(SvOperation::Disable, "Disable"); }
 void TForm_EnableDisableSVs::Button_HeedHealthClick() { command(SvOperation::HeedHealth, "Heed health"); }
 void TForm_EnableDisableSVs::Button_IgnoreHealthClick() { command(SvOperation::IgnoreHealth, "Ignore health"); }
+
+void TForm_EnableDisableSVs::showEvent(QShowEvent* e)
+{
+    SetupDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    Button_RefreshClick();
+    const auto health = BuildDataRequest(uint8_t(SystemDataType::Health), 0);
+    m_link.SendMainPacket(int(health.size()), health.data());
+}
 
 void TForm_EnableDisableSVs::Button_RefreshClick()
 {

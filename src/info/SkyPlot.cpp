@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "info/SkyTrails.h"
+#include "ui/SatelliteColors.h"
+#include "ui/Widgets.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -15,20 +17,33 @@ const QColor kGridText{0xB8, 0xC6, 0xDA};
 struct Band {
     float from;
     const char* label;
-    QColor color;
+    QColor color;    // of the trail: brighter is stronger
+    double scale;    // of the disc
 };
-// Highest band first.
+// Highest band first. The colour of a satellite is its state (the same as in
+// the main window); its level is the size of its disc and the brightness of
+// its trail.
 const Band kBands[] = {
-    {40, ">= 40", QColor(0x30, 0xD1, 0x58)},
-    {30, "30-40", QColor(0xFF, 0xD6, 0x0A)},
-    {20, "20-30", QColor(0xFF, 0x95, 0x00)},
-    {0, "< 20", QColor(0xFF, 0x45, 0x3A)},
+    {40, ">= 40", QColor(0xE8, 0xEC, 0xF2), 1.0},
+    {30, "30-40", QColor(0xB8, 0xC2, 0xD0), 0.9},
+    {20, "20-30", QColor(0x8A, 0x96, 0xA8), 0.8},
+    {0, "< 20", QColor(0x64, 0x70, 0x84), 0.72},
 };
-const QColor kNoLevel{0x9E, 0x9E, 0x9E};
+const QColor kNoLevel{0x4A, 0x52, 0x60};
+constexpr double kNoLevelScale = 0.66;
+const QColor kOutline{0x20, 0x20, 0x20};
+
+double LevelScale(float level)
+{
+    if (!(level > 0))
+        return kNoLevelScale;
+    for (const Band& b : kBands)
+        if (level >= b.from)
+            return b.scale;
+    return kNoLevelScale;
+}
 
 int LegendHeight(const QFontMetrics& fm) { return 2 * fm.height() + 18; }
-
-const char* const kMarkLabels[] = {"used for fixes", "rejected (TRAIM)", "tracked, not used"};
 
 // Room a legend swatch with its label takes.
 double SwatchWidth(const QFontMetrics& fm, const QString& label) { return fm.height() * 0.84 + 16 + fm.horizontalAdvance(label); }
@@ -36,12 +51,13 @@ double SwatchWidth(const QFontMetrics& fm, const QString& label) { return fm.hei
 // The wider of the legend's two rows, margins included.
 int LegendWidth(const QFontMetrics& fm)
 {
-    double first = fm.horizontalAdvance("Level") + 10 + SwatchWidth(fm, "none");
+    const int title = std::max(fm.horizontalAdvance("Satellite"), fm.horizontalAdvance("Level")) + 10;
+    double first = title;
+    for (int i = 0; i < kSatelliteLooks; ++i)
+        first += SwatchWidth(fm, SatelliteLookAt(i).label);
+    double second = title + SwatchWidth(fm, "none");
     for (const Band& b : kBands)
-        first += SwatchWidth(fm, b.label);
-    double second = 0;
-    for (const char* l : kMarkLabels)
-        second += SwatchWidth(fm, l);
+        second += SwatchWidth(fm, b.label);
     return int(std::max(first, second)) + 24;
 }
 } // namespace
@@ -61,8 +77,8 @@ SkyPlot::SkyPlot(QWidget* parent) : QWidget(parent)
     setObjectName("SkyPlot");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     const QString hint = "Sky plot: north up, east right; rings at 0, 30 and 60 degrees elevation. "
-                         "Fill: signal level; white ring: used for fixes; red ring: rejected by the "
-                         "integrity check. Packets 5C, 6D";
+                         "Green: used for fixes; yellow: rejected by the integrity check; white: tracked, "
+                         "not used (as in the main window). Size: signal level. Packets 5C, 6D";
     setToolTip(hint);
     setStatusTip(hint);
 }
@@ -188,16 +204,11 @@ void SkyPlot::paintEvent(QPaintEvent*)
             if ((s.mark == SvMark::Used) != (pass == 1))
                 continue;
             const QPointF q = SkyToPlot(c, s.azimuth, s.elevation);
-            if (s.mark == SvMark::Used) {
-                p.setPen(QPen(Qt::white, 3));
-                ++used;
-            } else if (s.mark == SvMark::Rejected) {
-                p.setPen(QPen(QColor(0xFF, 0x20, 0x20), 3));
-            } else {
-                p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
-            }
-            p.setBrush(SkyLevelColor(s.level));
-            p.drawEllipse(q, disc, disc);
+            used += s.mark == SvMark::Used;
+            const double d = disc * LevelScale(s.level);
+            p.setPen(QPen(kOutline, 1.5));
+            p.setBrush(SatelliteColor(s.mark));
+            p.drawEllipse(q, d, d);
             p.setPen(Qt::black);
             p.drawText(QRectF(q.x() - disc, q.y() - disc, 2 * disc, 2 * disc), Qt::AlignCenter,
                        QString::number(s.prn));
@@ -225,17 +236,28 @@ void SkyPlot::paintEvent(QPaintEvent*)
         at += SwatchWidth(fm, label);
     };
     const double y1 = strip.top() + 4, y2 = y1 + fm.height() + 4;
+    const double titles = std::max(fm.horizontalAdvance("Satellite"), fm.horizontalAdvance("Level")) + 10;
     double x = strip.left() + 8;
     p.setPen(Qt::white);
-    p.drawText(QPointF(x, y1 + fm.ascent()), "Level");
-    x += fm.horizontalAdvance("Level") + 10;
-    const QPen thin(QColor(0x20, 0x20, 0x20), 1);
-    for (const Band& b : kBands)
-        swatch(x, y1, b.color, thin, b.label);
-    swatch(x, y1, kNoLevel, thin, "none");
+    p.drawText(QPointF(x, y1 + fm.ascent()), "Satellite");
+    x += titles;
+    const QPen thin(kOutline, 1);
+    for (int i = 0; i < kSatelliteLooks; ++i)
+        swatch(x, y1, SatelliteLookAt(i).color, thin, SatelliteLookAt(i).label);
     double x2 = strip.left() + 8;
-    const QColor sample = kBands[0].color;
-    swatch(x2, y2, sample, QPen(Qt::white, 3), kMarkLabels[0]);
-    swatch(x2, y2, sample, QPen(QColor(0xFF, 0x20, 0x20), 3), kMarkLabels[1]);
-    swatch(x2, y2, sample, thin, kMarkLabels[2]);
+    p.setPen(Qt::white);
+    p.drawText(QPointF(x2, y2 + fm.ascent()), "Level");
+    x2 += titles;
+    // The level's swatches are discs of its size.
+    auto levelSwatch = [&](double scale, const char* label) {
+        p.setPen(thin);
+        p.setBrush(Colors::White);
+        p.drawEllipse(QPointF(x2 + r, y2 + fm.height() / 2.0), r * scale, r * scale);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(x2 + 2 * r + 5, y2 + fm.ascent()), label);
+        x2 += SwatchWidth(fm, label);
+    };
+    for (const Band& b : kBands)
+        levelSwatch(b.scale, b.label);
+    levelSwatch(kNoLevelScale, "none");
 }

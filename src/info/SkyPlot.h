@@ -1,9 +1,10 @@
 // The sky plot of the tracking window: a polar plot with north up and east
 // to the right, the horizon at the rim and rings at 30 and 60 degrees of
-// elevation. Each satellite is a disc at its azimuth and elevation, filled
-// by its signal level (legend below the plot), ringed white when the
-// receiver uses it for fixes and red when the integrity check rejected it,
-// with a short trail of where it was.
+// elevation. Each satellite is a disc at its azimuth and elevation in the
+// colour of its state, as the main window shows it (used for fixes, rejected
+// by the integrity check, tracked: ui/SatelliteColors.h), sized by its
+// signal level, with a short trail of where it was (brighter for a stronger
+// signal); the legend below the plot says both.
 #pragma once
 #include <QColor>
 #include <QPointF>
@@ -23,8 +24,9 @@ struct SkySatellite {
     SvMark mark = SvMark::None;
 };
 
-// Signal level bands of the plot: below 20, 20-30, 30-40, 40 and above;
-// grey when there is no level (0 or not a number).
+// Signal level bands of the plot (below 20, 20-30, 30-40, 40 and above) as
+// the brightness of a trail; darkest when there is no level (0 or not a
+// number).
 QColor SkyLevelColor(float level);
 
 class SkyPlot : public QWidget {

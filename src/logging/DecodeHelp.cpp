@@ -77,13 +77,13 @@ namespace {
 constexpr int kMaxSpecimen = 200;   // payload bytes; every layout's fields fit
 // The payload bytes after the key that a specimen is filled with.
 constexpr uint8_t kFills[] = {0x00, 0x01, 0x11, 0xFF};
-// Specimen starts that no fill gives: the UTC record of 0x58 (operation 2,
-// type 5, PRN 0, 39 data bytes).
+// Specimen starts that no fill gives: the UTC and health records of 0x58
+// (operation 2, type 5 or 3, PRN 0, 39 or 37 data bytes).
 struct Head {
     RouteKey key;
     std::vector<uint8_t> bytes;
 };
-const Head kHeads[] = {{{0x58}, {0x02, 0x05, 0x00, 39}}};
+const Head kHeads[] = {{{0x58}, {0x02, 0x05, 0x00, 39}}, {{0x58}, {0x02, 0x03, 0x00, 37}}};
 
 std::string KeyText(const RouteKey& k)
 {

@@ -32,6 +32,9 @@ namespace {
 constexpr int kCycleTickMs = 1000;
 constexpr int64_t kMsPerMinute = 60 * 1000;
 
+// Why the reader does not start; it goes when the data log stops.
+const QString kStopDataLogFirst = "Stop the data log first: a replay writes a data log of its own.";
+
 // The data log that a replay writes when no file was chosen for it: beside
 // the packet log, with the table's extension.
 std::string ReplayDataLogPath(const std::string& logPath)
@@ -223,7 +226,7 @@ void TForm_Logging::Button_StartStopReaderClick()
         return;
     }
     if (m_dataLog.running()) {
-        showZelkError("Stop the data log first: a replay writes a data log of its own.");
+        showZelkError(kStopDataLogFirst);
         return;
     }
     const std::string path = m_prompter.chooseFile(ZelkLogDialog(false));
@@ -425,6 +428,9 @@ void TForm_Logging::stopDataLog()
     if (m_dataLog.running())
         closeInstruments();
     m_dataLog.stop();
+    // What kept the reader from starting holds no longer.
+    if (Label_ZelkLogError->text() == kStopDataLogFirst)
+        Label_ZelkLogError->hide();
     Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
     refreshDataControls();
 }

@@ -81,7 +81,7 @@ SimReceiver::Handler SimReceiver::handlerFor(int id, const uint8_t* p, int n)
         {{0x8E, 0x42}, R::Member<&R::productRequest>},
         {{0x39}, R::Member<&R::svCommand>},
         // information requests (SimInfoReports.cpp)
-        {{0x38}, R::Member<&R::utcRequest>},
+        {{0x38}, R::Member<&R::systemDataRequest>},
         {{0x3A}, R::Member<&R::rawMeasurementRequest>},
         {{0x3C}, R::Member<&R::trackingStatusRequest>},
         {{0x3F, 0x01, 0x09}, R::Member<&R::ppsDiagRequest>},

@@ -1,11 +1,12 @@
 // Answers to the information and diagnostic requests: raw measurements
-// (0x3A -> 0x5A), tracking status (0x3C -> 0x5C), the UTC record
-// (0x38 01 05 00 -> 0x58), the satellite enable commands (0x39, answered in
+// (0x3A -> 0x5A), tracking status (0x3C -> 0x5C), the UTC record and the
+// satellites' health (0x38 01 05 00 and 0x38 01 03 00 -> 0x58), the satellite enable commands (0x39, answered in
 // SimInfoCommands.cpp), the PPS diagnostics and spectrum snapshot of the
 // 0x3F family (-> 0x5F) and the diagnostic status of the 8E-AF family
 // (-> 8F-AF 02).
 #include <cmath>
 
+#include "sim/SimAidingData.h"
 #include "sim/SimReceiver.h"
 #include "zelk/Codec.h"
 
@@ -13,13 +14,32 @@ namespace {
 constexpr double kSpeedOfLight = 299792458.0;
 } // namespace
 
-bool SimReceiver::utcRequest(const uint8_t* p, int n)
+bool SimReceiver::systemDataRequest(const uint8_t* p, int n)
 {
-    // Only the UTC record is kept by the simulator.
-    if (n != 3 || p[0] != 0x01 || p[1] != 0x05 || p[2] != 0x00)
+    // The UTC record and the satellites' health are kept (38 01 05 00, 38 01 03 00).
+    if (n != 3 || p[0] != 0x01 || p[2] != 0x00)
         return false;
-    sendUtcRecord();
+    if (p[1] == uint8_t(SystemDataType::Utc))
+        sendUtcRecord();
+    else if (p[1] == uint8_t(SystemDataType::Health))
+        sendHealthRecord();
+    else
+        return false;
     return true;
+}
+
+void SimReceiver::sendHealthRecord()
+{
+    // Every satellite of the simulated sky is healthy (the receiver uses any
+    // of them); the weeks are the low 8 bits the satellites broadcast.
+    HealthRecord h;
+    h.weekOfHealth = uint8_t(m_status.week);
+    h.toaOfHealth = uint8_t(m_status.timeOfWeek / 4096);
+    h.currentToa = h.toaOfHealth;
+    h.currentWeek = uint16_t(m_status.week);
+    uint8_t p[5 + kHealthDataLength] = {0x58, 0x02, uint8_t(SystemDataType::Health), 0x00, kHealthDataLength};
+    EncodeHealthRecord(h, p + 5);
+    send(p, sizeof p);
 }
 
 bool SimReceiver::satelliteRequest(const uint8_t* p, int n, void (SimReceiver::*sendReport)(const SimSatellite&))

@@ -234,7 +234,7 @@ private:
     void sendPortConfig();
 
     // information and diagnostic requests (SimInfoReports.cpp)
-    bool utcRequest(const uint8_t* p, int n);
+    bool systemDataRequest(const uint8_t* p, int n);
     bool rawMeasurementRequest(const uint8_t* p, int n);
     bool trackingStatusRequest(const uint8_t* p, int n);
     bool ppsDiagRequest(const uint8_t* p, int n);
@@ -244,6 +244,7 @@ private:
     void sendRawMeasurement(const SimSatellite& sat);
     void sendTrackingStatus(const SimSatellite& sat);
     void sendUtcRecord();
+    void sendHealthRecord();
     void sendSvEnableState(uint8_t operation);
 
     // satellites in the sky, product information, satellite selection

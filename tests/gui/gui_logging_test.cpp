@@ -252,6 +252,8 @@ private slots:
         r.click("Button_StartStopData");
         QVERIFY(!r.form->dataLogRunning());
         QCOMPARE(LineCount(tmp.filePath("data.csv")), 2);
+        // Stopped, it no longer stands in the reader's way, and the note goes.
+        QVERIFY(!r.get<QLabel>("Label_ZelkLogError")->isVisible());
     }
 
     void readerWritesANewTableAndReplacesOneOnlyWhenTheUserChoosesIt()

@@ -52,6 +52,13 @@ TEST(DecodeInfoJson, InformationReports)
          R"({"id":"58","sub":null,"len":24,"operation":2,"type":5,"prn":0,"n":39,"error":"short"})"},
         {"0x58 almanac: the header only", 0x58, Cat({{2, 2, 7, 66}, Bytes(66, 0)}),
          R"({"id":"58","sub":null,"len":70,"operation":2,"type":2,"prn":7,"n":66})"},
+        {"0x58 health record", 0x58,
+         Cat({{2, 3, 0, 37, 0x89}, Bytes(4, 0), {0x3F}, Bytes(26, 0), {0x01, 0x93, 0x92, 0x08, 0x89}}),
+         R"({"id":"58","sub":null,"len":41,"operation":2,"type":3,"prn":0,"n":37,"week_of_health":137,)"
+         R"("sv_health":[0,0,0,0,63,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1],"t_oa_health":147,)"
+         R"("current_t_oa":146,"current_week":2185})"},
+        {"0x58 health record cut short", 0x58, Cat({{2, 3, 0, 37}, Bytes(36, 0)}),
+         R"({"id":"58","sub":null,"len":40,"operation":2,"type":3,"prn":0,"n":37,"error":"short"})"},
         {"0x58 of 3 bytes", 0x58, {2, 5, 0}, R"({"id":"58","sub":null,"len":3,"error":"short"})"},
         {"0x59", 0x59, Cat({{3, 1}, Bytes(30, 0), {1}}),
          R"({"id":"59","sub":null,"len":33,"operation":3,"flags":[1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,)"

@@ -11,6 +11,7 @@
 #include "zelk/reports/WeekRollover.h"
 #include "sim_support.h"
 #include "sim/SimSky.h"
+#include "zelk/reports/InfoReports.h"
 #include "zelk/reports/LeapSecond.h"
 #include "zelk/reports/ParameterBytes.h"
 #include "zelk/reports/SoftwareVersion.h"
@@ -177,6 +178,28 @@ TEST(SimInfo, EnableDisableCommandsChangeTheSelection)
     sim.ask({0x1E, 0x46});
     sim.run(kSimResetPause + 1);
     EXPECT_EQ(state(3).flags[0], 0);
+}
+
+TEST(SimInfo, SatelliteHealthOfItsAlmanac)
+{
+    SimDriver sim;
+    sim.run(5);
+    const auto r = sim.ask({0x38, 0x01, 0x03, 0x00});
+    ASSERT_EQ(r.size(), 1u);
+    SystemDataReport health;
+    ASSERT_EQ(DecodeSystemDataReport(View(r.at(0)), health), DecodeStatus::Ok);
+    ASSERT_TRUE(health.health);
+    // Every satellite it may use is healthy; the record is of this week.
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(health.healthRecord.health[i], 0) << i + 1;
+    EXPECT_EQ(health.healthRecord.currentWeek, sim.rx->status().week);
+    EXPECT_EQ(health.healthRecord.weekOfHealth, uint8_t(sim.rx->status().week));
+    EXPECT_EQ(health.healthRecord.toaOfHealth, uint8_t(sim.rx->status().timeOfWeek / 4096));
+    // Data it does not keep is not answered.
+    const uint32_t ignored = sim.rx->packetsIgnored();
+    EXPECT_TRUE(sim.ask({0x38, 0x01, 0x02, 0x01}).empty());
+    EXPECT_TRUE(sim.ask({0x38, 0x01, 0x03}).empty());
+    EXPECT_EQ(sim.rx->packetsIgnored(), ignored + 2);
 }
 
 // The rolled-over receiver reports its week 1024 back, and its date with it;

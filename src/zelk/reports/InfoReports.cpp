@@ -55,9 +55,14 @@ DecodeStatus DecodeSystemDataReport(const PayloadView& p, SystemDataReport& out)
 {
     out.headerComplete = DecodeSystemDataHeader(p, out.header) == DecodeStatus::Ok;
     out.utc = false;
+    out.health = false;
     out.present = p.has(0, 4);
     if (!out.present)
         return DecodeStatus::Short;
+    if (out.header.type == uint8_t(SystemDataType::Health)) {
+        out.health = out.headerComplete && DecodeHealthRecord(out.header.data, out.healthRecord) == DecodeStatus::Ok;
+        return out.health ? DecodeStatus::Ok : DecodeStatus::Short;
+    }
     if (out.header.type != uint8_t(SystemDataType::Utc))
         return out.headerComplete ? DecodeStatus::Ok : DecodeStatus::Short;
     out.utc = out.headerComplete && DecodeUtcParameters(out.header.data, out.parameters) == DecodeStatus::Ok;
@@ -72,6 +77,17 @@ void DescribeSystemDataReport(const SystemDataReport& r, FieldSink& f)
     f.field("type", r.header.type);
     f.field("prn", r.header.prn);
     f.field("n", r.header.length);
+    if (r.health) {
+        const HealthRecord& h = r.healthRecord;
+        f.field("week_of_health", h.weekOfHealth);
+        f.beginArray("sv_health");
+        for (uint8_t b : h.health)
+            f.field("", b);
+        f.endArray();
+        f.field("t_oa_health", h.toaOfHealth);
+        f.field("current_t_oa", h.currentToa);
+        f.field("current_week", h.currentWeek);
+    }
     if (!r.utc)
         return;
     const UtcParameters& u = r.parameters;

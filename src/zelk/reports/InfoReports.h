@@ -16,14 +16,17 @@ void DescribeSvEnable(const SvEnableReport& r, FieldSink& f);
 void DescribeRawMeasurement(const RawMeasurementReport& r, FieldSink& f);
 void DescribeTrackingStatus(const TrackingStatusReport& r, FieldSink& f);
 
-// 0x58: the header, and for a UTC record (type 5) its parameters.
+// 0x58: the header, and for a UTC record (type 5) its parameters, for a
+// health record (type 3) the satellites' health.
 struct SystemDataReport {
     bool present = false;          // the four header bytes are there
     SystemDataHeader header;
     bool headerComplete = false;   // all n data bytes are there
     bool utc = false;              // a UTC record, decoded
     UtcParameters parameters;
+    bool health = false;           // a health record, decoded
+    HealthRecord healthRecord;
 };
-// Short when the header is not there, or a UTC record is cut short.
+// Short when the header is not there, or a UTC or health record is cut short.
 DecodeStatus DecodeSystemDataReport(const PayloadView& p, SystemDataReport& out);
 void DescribeSystemDataReport(const SystemDataReport& r, FieldSink& f);

@@ -28,6 +28,21 @@ DecodeStatus DecodeUtcParameters(const PayloadView& d, UtcParameters& out)
     return DecodeStatus::Ok;
 }
 
+// Week of health, the 32 satellites' health bytes, t_oa of health, the
+// current t_oa and week.
+DecodeStatus DecodeHealthRecord(const PayloadView& d, HealthRecord& out)
+{
+    if (!d.has(0, kHealthDataLength))
+        return DecodeStatus::Length;
+    out.weekOfHealth = d.u8(0);
+    for (int i = 0; i < 32; ++i)
+        out.health[i] = d.u8(1 + i);
+    out.toaOfHealth = d.u8(33);
+    out.currentToa = d.u8(34);
+    out.currentWeek = d.u16(35);
+    return DecodeStatus::Ok;
+}
+
 DecodeStatus DecodeAlmanacRecord(const PayloadView& d, AlmanacRecord& out)
 {
     if (!d.has(0, kAlmanacDataLength))

@@ -92,6 +92,7 @@ struct EphemerisRecord {
 // Record decoders over the data bytes (not the 0x58 header): Length when
 // `data` is shorter than the record.
 DecodeStatus DecodeUtcParameters(const PayloadView& data, UtcParameters& out);
+DecodeStatus DecodeHealthRecord(const PayloadView& data, HealthRecord& out);
 DecodeStatus DecodeAlmanacRecord(const PayloadView& data, AlmanacRecord& out);
 DecodeStatus DecodeIonosphereRecord(const PayloadView& data, IonosphereRecord& out);
 DecodeStatus DecodeEphemerisRecord(const PayloadView& data, EphemerisRecord& out);
