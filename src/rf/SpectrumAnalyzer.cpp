@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,18 +27,16 @@ namespace {
 constexpr int64_t kSpectrumAnswerMs = 2000;   // a snapshot's answer takes about 0.1 s
 
 constexpr int kDivisions = 6;
-constexpr int kBinsPerGridLine = 100;
-constexpr int kAxisLabels = 10;         // "100" ... "1000"
 constexpr int kScaleMin = 5, kScaleMax = 50, kScaleStep = 5, kScaleStart = 10;
 constexpr int kMarkerWidth = 5;
 
-// x of grid line k (every 100 bins) on a plot `width` pixels wide.
-double GridX(int width, int k) { return double(width) / kSpectrumShownBins * kBinsPerGridLine * k; }
+constexpr double kMinShownBins = 16;
+constexpr int kMinGridLines = 4;
 
 // The frequency labels under the plot, at the plot's grid lines.
 class SpectrumAxis : public QWidget {
 public:
-    explicit SpectrumAxis(QWidget* plot) : m_plot(plot)
+    explicit SpectrumAxis(SpectrumPlot* plot) : m_plot(plot)
     {
         setObjectName("Panel_Axis");
         setFixedHeight(fontMetrics().height() + 2);
@@ -49,18 +48,21 @@ protected:
         QPainter p(this);
         const int w = m_plot->width();
         const int x0 = m_plot->x() - x();
-        p.drawText(QRect(x0, 0, 60, height()), Qt::AlignLeft | Qt::AlignVCenter, "kHz");
-        for (int k = 1; k <= kAxisLabels; ++k) {
-            const QString text = QString::number(k * kBinsPerGridLine);
+        const int unitWidth = fontMetrics().horizontalAdvance("kHz") + 6;
+        p.drawText(QRect(x0, 0, unitWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, "kHz");
+        for (int bin : m_plot->gridBins()) {
+            const QString text = QString::number(bin);
             const int tw = fontMetrics().horizontalAdvance(text);
-            int left = x0 + int(GridX(w, k)) - tw / 2;
+            int left = x0 + int(m_plot->xOfBin(bin, w)) - tw / 2;
+            if (left < x0 + unitWidth)
+                continue;   // under the unit
             left = std::min(left, x0 + w - tw);
             p.drawText(QRect(left, 0, tw, height()), Qt::AlignCenter, text);
         }
     }
 
 private:
-    QWidget* m_plot;
+    SpectrumPlot* m_plot;
 };
 } // namespace
 
@@ -102,11 +104,18 @@ void SpectrumPlot::paintPlot(QPainter& p, int w, int h)
         const double y = double(h) * k / kDivisions;
         p.drawLine(QLineF(0, y, w, y));
     }
-    for (int k = 1; GridX(w, k) < w; ++k)
-        p.drawLine(QLineF(GridX(w, k), 0, GridX(w, k), h));
+    for (int bin : gridBins())
+        p.drawLine(QLineF(xOfBin(bin, w), 0, xOfBin(bin, w), h));
     if (!m_levels) {
         p.restore();
         return;
+    }
+    // Zoomed, the whole trace is drawn stretched sideways and clipped.
+    const bool zoomed = m_binLo > 0 || m_binHi < kSpectrumShownBins;
+    if (zoomed) {
+        p.setClipRect(QRect(0, 0, w, h));
+        p.translate(xOfBin(0, w), 0);
+        p.scale(kSpectrumShownBins / (m_binHi - m_binLo), 1);
     }
 
     const SpectrumScale scale = MakeSpectrumScale(h, m_dbPerDivision, m_stats.mean);
@@ -121,13 +130,98 @@ void SpectrumPlot::paintPlot(QPainter& p, int w, int h)
             const TraceSegment& s = m_trace[size_t(i)];
             lines[n] = QLineF(s.x0, s.y0, s.x1, s.y1);
         }
-        p.setPen(QPen(red ? Colors::Red : QColor(Qt::black), 1, Qt::SolidLine));
+        QPen pen(red ? Colors::Red : QColor(Qt::black), 1, Qt::SolidLine);
+        pen.setCosmetic(zoomed);
+        p.setPen(pen);
         p.drawLines(lines, n);
     }
     const TracePoint peak = SpectrumPeakPoint(m_stats, scale, w);
-    p.setPen(QPen(Colors::Lime, kMarkerWidth, Qt::SolidLine, Qt::RoundCap));
+    QPen marker(Colors::Lime, kMarkerWidth, Qt::SolidLine, Qt::RoundCap);
+    marker.setCosmetic(zoomed);
+    p.setPen(marker);
     p.drawPoint(QPointF(peak.x, peak.y));
     p.restore();
+}
+
+double SpectrumPlot::binAt(double x) const
+{
+    return width() > 0 ? m_binLo + x * (m_binHi - m_binLo) / width() : 0;
+}
+
+double SpectrumPlot::xOfBin(double bin, int w) const { return (bin - m_binLo) * double(w) / (m_binHi - m_binLo); }
+
+std::vector<int> SpectrumPlot::gridBins() const
+{
+    static const int kSteps[] = {100, 50, 20, 10, 5, 2, 1};
+    const double span = m_binHi - m_binLo;
+    int step = 1;
+    for (int s : kSteps) {
+        if (span / s >= kMinGridLines) {
+            step = s;
+            break;
+        }
+    }
+    std::vector<int> bins;
+    for (int b = (int(std::floor(m_binLo)) / step + 1) * step; b < m_binHi; b += step)
+        if (b > m_binLo)
+            bins.push_back(b);
+    return bins;
+}
+
+void SpectrumPlot::zoomAround(double bin, double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(bin))
+        return;
+    const double full = kSpectrumShownBins;
+    const double span = std::clamp((m_binHi - m_binLo) * factor, kMinShownBins, full);
+    const double c = std::clamp(bin, m_binLo, m_binHi);
+    // The bin under the cursor stays where it is, the range inside the spectrum.
+    const double share = (c - m_binLo) / (m_binHi - m_binLo);
+    const double lo = std::clamp(c - share * span, 0.0, full - span);
+    if (lo == m_binLo && lo + span == m_binHi)
+        return;
+    m_binLo = lo;
+    m_binHi = lo + span;
+    render();
+    if (m_readoutBin >= 0)
+        readoutAt(m_cursor);
+    update();
+    emit rangeChanged();
+}
+
+void SpectrumPlot::resetZoom()
+{
+    if (m_binLo == 0 && m_binHi == kSpectrumShownBins)
+        return;
+    m_binLo = 0;
+    m_binHi = kSpectrumShownBins;
+    render();
+    update();
+    emit rangeChanged();
+}
+
+void SpectrumPlot::wheelEvent(QWheelEvent* e)
+{
+    const QPoint d = e->angleDelta();
+    const int delta = d.y() != 0 ? d.y() : d.x();
+    if (delta == 0) {
+        e->ignore();
+        return;
+    }
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        // Forward: fewer dB per division, the trace taller.
+        emit scaleStepRequested(delta > 0 ? -1 : 1);
+    } else {
+        zoomAround(binAt(e->position().x()), std::pow(0.8, double(delta) / 120.0));
+    }
+    e->accept();
+}
+
+void SpectrumPlot::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        resetZoom();
+    QWidget::mouseDoubleClickEvent(e);
 }
 
 bool SpectrumPlot::readoutAt(QPointF pos)
@@ -138,11 +232,10 @@ bool SpectrumPlot::readoutAt(QPointF pos)
     if (m_levels && width() > 0 && rect().contains(pos.toPoint())) {
         // The strongest of the bins drawn in the pixel column under the
         // cursor (a narrow plot has more bins than columns), else the nearest.
-        const double perPixel = double(kSpectrumShownBins) / width();
         const auto clampBin = [](double b) { return int(std::clamp(b, 0.0, double(kSpectrumShownBins - 1))); };
-        const int lo = clampBin(std::ceil((pos.x() - 0.5) * perPixel));
-        const int hi = clampBin(std::floor((pos.x() + 0.5) * perPixel));
-        int best = clampBin(std::round(pos.x() * perPixel));
+        const int lo = clampBin(std::ceil(binAt(pos.x() - 0.5)));
+        const int hi = clampBin(std::floor(binAt(pos.x() + 0.5)));
+        int best = clampBin(std::round(binAt(pos.x())));
         for (int b = lo; b <= hi; ++b)
             if ((*m_levels)[size_t(b)] > (*m_levels)[size_t(best)])
                 best = b;
@@ -188,7 +281,7 @@ void SpectrumPlot::paintEvent(QPaintEvent*)
         return;
     // The cursor line at the bin, a ring where the trace is, the label beside it.
     const SpectrumScale scale = MakeSpectrumScale(height(), m_dbPerDivision, m_stats.mean);
-    const double x = double(width()) * m_readoutBin / kSpectrumShownBins;
+    const double x = xOfBin(m_readoutBin, width());
     const double y = std::clamp(scale.y((*m_levels)[size_t(m_readoutBin)]), 0.0, double(height()));
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(QColor(0x30, 0x60, 0xD0), 1, Qt::DashLine));
@@ -263,6 +356,8 @@ TForm_Spectrum::TForm_Spectrum(ZelkLink& link, QWidget* parent)
 
     connect(capture, &QPushButton::clicked, this, &TForm_Spectrum::Button_CaptureClick);
     connect(exportAction, &QAction::triggered, this, &TForm_Spectrum::exportPlot);
+    connect(m_plot, &SpectrumPlot::rangeChanged, axis, qOverload<>(&QWidget::update));
+    connect(m_plot, &SpectrumPlot::scaleStepRequested, this, [this](int steps) { m_scaleUpDown->stepBy(steps); });
     connect(m_scaleUpDown, &TUpDown::positionChanged, this, &TForm_Spectrum::UpDown_ScaleClick);
 }
 

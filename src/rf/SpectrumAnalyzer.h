@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "rf/Spectrum.h"
 #include "ui/SetupDialog.h"
@@ -22,7 +23,9 @@ class ZelkLink;
 // one line every 100 bins, the trace and the lime peak marker, drawn into an
 // image of the plot's own size so that it scales with the window. Hovered,
 // a cursor line and a label read out the bin under the mouse (the strongest
-// of those in its pixel column): its frequency and level.
+// of those in its pixel column): its frequency and level. The wheel zooms
+// the frequency axis around the cursor, with Shift or Ctrl it steps the dB
+// per division; a double-click shows every bin again.
 class SpectrumPlot : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +39,19 @@ public:
     // image, an exported picture).
     void paintPlot(QPainter& p, int width, int height);
 
+    // The bins shown, binLo() to binHi() of 0 ... 1024: the wheel narrows
+    // them around the cursor (at most 16 bins), a double-click shows all.
+    double binLo() const { return m_binLo; }
+    double binHi() const { return m_binHi; }
+    void zoomAround(double bin, double factor);
+    void resetZoom();
+    // The bin at x (plot pixels), and back.
+    double binAt(double x) const;
+    double xOfBin(double bin, int width) const;
+    // The bins of the vertical grid lines shown (and labelled): every 100,
+    // finer when zoomed in so that at least four show.
+    std::vector<int> gridBins() const;
+
     // Reads out the bin under x (plot pixels), as hovering there does;
     // false without a spectrum or outside the plot.
     bool readoutAt(QPointF pos);
@@ -43,16 +59,26 @@ public:
     int readoutBin() const { return m_readoutBin; }
     QString readoutText() const;
 
+signals:
+    // The wheel with Shift or Ctrl: the dB per division stepped (negative: finer).
+    void scaleStepRequested(int steps);
+    // The bins shown changed (the frequency labels follow).
+    void rangeChanged();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
     void render();
     int m_readoutBin = -1;
     QPointF m_cursor;
+    double m_binLo = 0;
+    double m_binHi = kSpectrumShownBins;
 
     QImage m_image;
     const SpectrumLevels* m_levels = nullptr;

@@ -131,6 +131,7 @@ private slots:
     void lateEchoSparesTheEditBeingTyped();
     void spectrumScaleAndDrawing();
     void spectrumReadoutAndExport();
+    void spectrumWheelZoom();
 };
 
 void GuiRf::defaultsInTheControls()
@@ -674,6 +675,73 @@ void GuiRf::spectrumReadoutAndExport()
     exportAction->trigger();
     QCOMPARE(prompter.informs, 1);
     QVERIFY(QString::fromStdString(prompter.lastText).startsWith("Could not write"));
+}
+
+// The wheel narrows the frequency range around the cursor (the grid and
+// its labels follow), with Shift it steps the dB per division; a
+// double-click shows every bin again. Nothing is sent.
+void GuiRf::spectrumWheelZoom()
+{
+    SentPackets bench;
+    RfWindows windows(*bench.link);
+    TForm_Spectrum& form = *windows.spectrum();
+    Check(&form, "CheckBox_Continuous", false);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const Bytes& b : Snapshot(NoisyTone(300)))
+        bench.receive(b);
+    bench.sent();
+    SpectrumPlot* plot = form.plot();
+    const QImage full = plot->image();
+    QCOMPARE(plot->gridBins(), (std::vector<int>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}));
+
+    auto wheel = [plot](QPointF at, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWheelEvent e(at, plot->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(plot, &e);
+    };
+    // Ten notches over the peak: 0.8^10 of the bins, 300 kHz stays under the cursor.
+    const QPointF at(plot->xOfBin(300, plot->width()), 100);
+    for (int k = 0; k < 10; ++k)
+        wheel(at, 120);
+    const double span = plot->binHi() - plot->binLo();
+    QVERIFY(std::abs(span - 1024 * std::pow(0.8, 10)) < 1e-6);
+    QVERIFY(std::abs(plot->binAt(at.x()) - 300) < 1e-6);
+    QCOMPARE(plot->gridBins(), (std::vector<int>{280, 300, 320, 340, 360}));   // 268 to 378 kHz
+    // More than a pixel a bin now: the trace is drawn wider, the peak
+    // marker at its place, and the read-out is that bin.
+    QVERIFY(plot->image() != full);
+    const SpectrumStats st = form.snapshot().stats();
+    const double peakY = MakeSpectrumScale(plot->height(), 10, st.mean).y(st.peak);
+    QCOMPARE(plot->image().pixelColor(int(at.x()), int(std::lround(peakY))), Colors::Lime);
+    QVERIFY(plot->readoutAt(at));
+    QCOMPARE(plot->readoutBin(), 300);
+    SaveShot(&form, "spectrum-zoomed.png");
+    QVERIFY(plot->readoutAt(QPointF(plot->xOfBin(301, plot->width()), 100)));
+    QCOMPARE(plot->readoutBin(), 301);
+
+    // At the edge the range stays inside the spectrum, at most all of it.
+    for (int k = 0; k < 30; ++k)
+        wheel(QPointF(2, 100), -120);
+    QCOMPARE(plot->binLo(), 0.0);
+    QCOMPARE(plot->binHi(), 1024.0);
+    for (int k = 0; k < 40; ++k)
+        wheel(QPointF(plot->width(), 100), 120);
+    QCOMPARE(plot->binHi(), 1024.0);
+    QCOMPARE(plot->binHi() - plot->binLo(), 16.0);
+
+    // Shift+wheel: 10 -> 5 dB/Div forward, back to 10 and 15 backward.
+    wheel(at, 120, Qt::ShiftModifier);
+    QCOMPARE(form.dbPerDivision(), 5);
+    wheel(at, -120, Qt::ShiftModifier);
+    wheel(at, -120, Qt::ControlModifier);
+    QCOMPARE(form.dbPerDivision(), 15);
+    QCOMPARE(Text(&form, "Edit_Scale"), QString("15"));
+
+    QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QCOMPARE(plot->binLo(), 0.0);
+    QCOMPARE(plot->binHi(), 1024.0);
+    QVERIFY(bench.sent().empty());
 }
 
 QTEST_MAIN(GuiRf)
