@@ -118,7 +118,7 @@ void TForm_Main::mainPortOpened(bool ok, const std::string& why)
 
 void TForm_Main::followTickInterval()
 {
-    const int ms = int(m_link.tick().stepIntervalMs());
+    const int ms = m_link.tick().everyPass() ? 0 : int(m_link.tick().stepIntervalMs());
     if (m_timer->interval() != ms)
         m_timer->setInterval(ms);
 }

@@ -30,6 +30,8 @@ namespace {
 
 // Holdover cycling checks its commands once a second.
 constexpr int kCycleTickMs = 1000;
+// A replay's counts and position are shown at most this often.
+constexpr int kProgressFrameMs = 16;
 constexpr int64_t kMsPerMinute = 60 * 1000;
 
 // Why the reader does not start; it goes when the data log stops.
@@ -75,10 +77,14 @@ TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, bool developerM
     m_dataLog.onError = [this](const std::string& why) {
         showDataError(QString("Cannot write the data log file (%1): records are being lost.").arg(Q(why)));
     };
+    // The replay's table is closed by its worker after the replay ended: the count is final then.
+    m_dataLog.onClosed = [this] {
+        Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
+    };
     m_subs.push_back(m_link.observers.packetLog.connect(
         [this](PortChannel&, const uint8_t* bytes, uint32_t n) { AppendRawBlock(bytes, n); }));
     m_subs.push_back(m_link.events.dataLogRecord.connect([this] { WriteDataLogRecord(); }));
-    m_subs.push_back(m_replay.stepped.connect([this] { showReplayProgress(); }));
+    m_subs.push_back(m_replay.stepped.connect([this] { replayStepped(); }));
     m_subs.push_back(m_replay.finished.connect([this] { replayFinished(); }));
     // The PPS diagnostics reports of the diagnostic family's rows.
     const RouteTable& table = m_link.routes().table();
@@ -104,6 +110,10 @@ TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, bool developerM
         ShowNote(Label_DataLogError, Q(Fmt("Writing the data log resumed; %llu records were lost.",
                                            static_cast<unsigned long long>(lost))));
     };
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setSingleShot(true);
+    m_progressTimer->setInterval(kProgressFrameMs);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] { showReplayProgress(); });
     m_cycleTimer = new QTimer(this);
     m_cycleTimer->setObjectName("Timer_Cycle");
     m_cycleTimer->setInterval(kCycleTickMs);
@@ -275,14 +285,27 @@ void TForm_Logging::Button_StartStopReaderClick()
     Button_PauseReader->setText("Pause");
     Slider_ReplayPosition->setEnabled(true);
     Slider_ReplayPosition->setValue(0);
+    // The replay's table is written by a worker thread (weeks of rows, a
+    // file that may be replaced): its rows reach it once per step, and its
+    // truncation and final close do not hold up the window.
+    m_dataLog.setBackground(true);
     m_dataLogStartedByReader = startDataLog(dataPath);
-    // The replay's table reaches the disk once per block read, not per row.
+    m_dataLog.setBackground(false);
     m_dataLog.setFlushEachRow(false);
     UpdateLogIndicators();
 }
 
+void TForm_Logging::replayStepped()
+{
+    m_dataLog.flush();
+    // Thousands of steps a second: the counts are shown once a frame.
+    if (!m_progressTimer->isActive())
+        m_progressTimer->start();
+}
+
 void TForm_Logging::showReplayProgress()
 {
+    m_progressTimer->stop();
     m_dataLog.flush();
     Panel_TotalBytes->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_replay.totalBytes()))));
     Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
@@ -323,6 +346,7 @@ void TForm_Logging::Slider_ReplayPositionChange(int value)
 
 void TForm_Logging::replayFinished()
 {
+    showReplayProgress();
     if (!m_replay.error().empty())
         showZelkError(QString("Reading the ZELK log stopped early (%1).").arg(Q(m_replay.error())));
     stopReader();

@@ -46,7 +46,8 @@ public:
     void setUnitKindCaptions(bool frequencyReference);
     bool dataLogRunning() const { return m_dataLog.running(); }
     bool packetLogRunning() const { return m_packetLog.running(); }
-    bool readerRunning() const { return m_replay.running(); }
+    // The replay runs, or its table is still being closed.
+    bool readerRunning() const { return m_replay.running() || m_dataLog.closing(); }
     // The reader's replay: the main window watches its lease.
     ReplaySession& replay() { return m_replay; }
 
@@ -118,7 +119,9 @@ private:
     void closeInstruments();
     void stopDataLog();
     void stopReader();
-    // After each block of a replay, and when it ends by itself.
+    // After each step of a replay: its table gets the rows, the counts wait for the frame.
+    void replayStepped();
+    // The counts and the position now (once a frame, at a jump, at the end).
     void showReplayProgress();
     void replayFinished();
     void refreshDataControls();
@@ -142,6 +145,7 @@ private:
     HoldoverCycler m_cycler;
     const Clock* m_cycleClock;
     QTimer* m_cycleTimer = nullptr;
+    QTimer* m_progressTimer = nullptr;
 
     TPanel* Panel_ZelkLogFile = nullptr;
     TPanel* Panel_ZelkLogging = nullptr;

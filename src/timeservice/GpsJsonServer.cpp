@@ -64,6 +64,7 @@ GpsJsonServer::GpsJsonServer(ZelkLink& link, TimeSampleSource& samples, QObject*
         m_fix = {};
         m_sky = {};
         m_skyKey.clear();
+        m_skyStale = false;
         m_directions.clear();
     }));
 }
@@ -127,6 +128,8 @@ void GpsJsonServer::acceptClients()
             remove(raw);
             flushRemovals();
         });
+        // The sky as the reports left it, before the first client can see it change.
+        refreshSky();
         m_clients.push_back(std::move(c));
         ++m_counters.clientsAccepted;
         send(raw, GpsJsonVersion(kRelease));
@@ -190,10 +193,12 @@ void GpsJsonServer::answer(Client* c, const GpsJsonRequest& r)
         }
         send(c, GpsJsonWatchReply(c->watch));
         // A new watcher sees the sky at once.
+        refreshSky();
         if (c->watch.enable && c->watch.json && !m_sky.satellites.empty())
             send(c, GpsJsonSkyReply(device(), m_sky));
     } else if (name == "POLL" && r.argument.empty()) {
         const int64_t now = MachineClock().nowUnixMs() / 1000;
+        refreshSky();
         send(c, GpsJsonPoll(now, device(), m_haveFix ? &m_fix : nullptr, m_sky.satellites.empty() ? nullptr : &m_sky));
     } else {
         error("Unrecognized request '" + name + "'");
@@ -293,6 +298,25 @@ void GpsJsonServer::onTracking(const TrackingStatusReport& t)
 
 void GpsJsonServer::onSatellites()
 {
+    // Without clients (as during a replay of weeks, two reports a second)
+    // the sky is built only when it is asked for.
+    m_skyStale = true;
+    if (m_clients.empty())
+        return;
+    refreshSky();
+    // A SKY goes out when what is tracked, used or where changes, not with
+    // every level's flicker.
+    if (m_skyNowKey == m_skyKey || m_link.session().mainLent())
+        return;
+    m_skyKey = m_skyNowKey;
+    broadcast(GpsJsonSkyReply(device(), m_sky), false);
+}
+
+void GpsJsonServer::refreshSky() const
+{
+    if (!m_skyStale)
+        return;
+    m_skyStale = false;
     const ReceiverState& state = m_link.state();
     const SignalLevels& levels = state.levels;
     const SatelliteSelection& sel = state.selection;
@@ -322,12 +346,10 @@ void GpsJsonServer::onSatellites()
     }
     std::sort(sky.satellites.begin(), sky.satellites.end(),
               [](const GpsJsonSatellite& a, const GpsJsonSatellite& b) { return a.prn < b.prn; });
-    m_sky = sky;
-    // A SKY goes out when what is tracked, used or where changes, not with
-    // every level's flicker.
-    if (key == m_skyKey || m_link.session().mainLent())
-        return;
-    m_skyKey = key;
-    if (!m_clients.empty())
-        broadcast(GpsJsonSkyReply(device(), m_sky), false);
+    m_sky = std::move(sky);
+    m_skyNowKey = std::move(key);
+    // Built while nobody listened: what it shows counts as told, as it
+    // did when every report built it.
+    if (m_clients.empty())
+        m_skyKey = m_skyNowKey;
 }

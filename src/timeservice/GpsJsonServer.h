@@ -57,7 +57,11 @@ public:
 
     // What the reports say now (tests and POLL read them).
     const GpsJsonFix& fix() const { return m_fix; }
-    const GpsJsonSky& sky() const { return m_sky; }
+    const GpsJsonSky& sky() const
+    {
+        refreshSky();
+        return m_sky;
+    }
 
     // The per-second work of one report, for the benchmark: the TPV of the
     // current fix to every watcher.
@@ -77,6 +81,9 @@ private:
     void flushRemovals();
     void onSupplemental(const SupplementalTiming& s);
     void onSatellites();
+    // Builds the sky from the receiver state when a report changed it since
+    // (without clients nobody reads it, so it waits to be asked for).
+    void refreshSky() const;
     void onTracking(const TrackingStatusReport& t);
     std::string device() const;
 
@@ -90,8 +97,10 @@ private:
     std::vector<Subscription> m_subs;
     GpsJsonFix m_fix;
     bool m_haveFix = false;
-    GpsJsonSky m_sky;
-    std::string m_skyKey;            // what the last SKY sent showed
+    mutable GpsJsonSky m_sky;
+    mutable std::string m_skyKey;    // what the last SKY built showed
+    mutable std::string m_skyNowKey; // what the sky built last shows
+    mutable bool m_skyStale = false; // a report came since the sky was built
     struct Direction {
         double el = 0, az = 0;
     };

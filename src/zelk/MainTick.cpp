@@ -39,10 +39,11 @@ int64_t MainTick::stepIntervalMs() const
     return m_heldTimer ? m_heldTimer->interval() : kTickMs;
 }
 
-void MainTick::takeOver(ClockTimer& timer, std::function<void()> step)
+void MainTick::takeOver(ClockTimer& timer, std::function<void()> step, bool everyPass)
 {
     m_heldTimer = &timer;
     m_heldStep = std::move(step);
+    m_everyPass = everyPass;
     m_timer.stop();
     stepIntervalChanged();
 }
@@ -53,7 +54,17 @@ void MainTick::release()
         return;
     m_heldTimer = nullptr;
     m_heldStep = nullptr;
+    m_everyPass = false;
     m_timer.start();
+    stepIntervalChanged();
+}
+
+void MainTick::setEveryPass(bool on)
+{
+    on = on && m_heldTimer;
+    if (on == m_everyPass)
+        return;
+    m_everyPass = on;
     stepIntervalChanged();
 }
 

@@ -50,8 +50,14 @@ public:
     // Raised when stepIntervalMs() changes (a replay starts or ends).
     Signal<> stepIntervalChanged;
     // The tick stops; `step` runs whenever `timer` runs out, until release().
-    void takeOver(ClockTimer& timer, std::function<void()> step);
+    void takeOver(ClockTimer& timer, std::function<void()> step, bool everyPass = false);
     void release();
+    // The held step is asked on every pass of the loop instead of after a
+    // wait of stepIntervalMs() (its own timer still decides when it runs):
+    // the event loop waits in whole milliseconds, which would add a
+    // millisecond to every 1 ms step. Ends with release().
+    void setEveryPass(bool on);
+    bool everyPass() const { return m_everyPass; }
     bool takenOver() const { return m_heldTimer != nullptr; }
 
     // Runs one tick now, whatever the clock says.
@@ -95,6 +101,7 @@ private:
     ClockTimer m_timer;
     ClockTimer* m_heldTimer = nullptr;
     std::function<void()> m_heldStep;
+    bool m_everyPass = false;
     PacketWatchdogs m_watchdogs;
     int32_t m_holdOff = 0;
     bool m_txLit = false, m_rxLit = false;

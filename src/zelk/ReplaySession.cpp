@@ -59,7 +59,7 @@ bool ReplaySession::start(std::string* error)
     setSpeed(m_speed);
     m_step = ClockTimer(m_link.tick().clock(), kReplayStepMs);
     m_step.start();
-    m_link.tick().takeOver(m_step, [this] { step(); });
+    m_link.tick().takeOver(m_step, [this] { step(); }, everyPass());
     m_tookTick = true;
     return true;
 }
@@ -96,12 +96,27 @@ void ReplaySession::setSpeed(ReplaySpeed speed)
     const bool paced = speed == ReplaySpeed::Real || speed == ReplaySpeed::Ten || speed == ReplaySpeed::Hundred;
     m_transport.setReadLimit(paced ? kReplayPacedChunk : 0);
     m_anchored = false;
+    followPace();
 }
 
 void ReplaySession::setPaused(bool paused)
 {
     m_paused = paused;
     m_anchored = false;
+    followPace();
+}
+
+void ReplaySession::followPace()
+{
+    // A step a millisecond (or as many as the budget allows) is asked for
+    // on every pass of the loop; a paced or paused replay lets it wait.
+    if (m_tookTick)
+        m_link.tick().setEveryPass(everyPass());
+}
+
+bool ReplaySession::everyPass() const
+{
+    return !m_paused && (m_speed == ReplaySpeed::Blocks || m_speed == ReplaySpeed::Fastest);
 }
 
 bool ReplaySession::seek(uint64_t offset)

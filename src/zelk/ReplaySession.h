@@ -93,6 +93,9 @@ private:
     bool drainOnce();
     // How far (in receiver ms) a paced replay may go by now.
     void anchorPace();
+    // Whether the loop asks for a step on every pass (see MainTick::setEveryPass).
+    void followPace();
+    bool everyPass() const;
 
 
     ZelkLink& m_link;

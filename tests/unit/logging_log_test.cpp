@@ -438,19 +438,27 @@ TEST(DataLog, OneRowPerSupplementalTimingFromTheFedPackets)
 }
 
 namespace {
-// The data log that a replay of `log` writes with the default columns, and
-// what zelk-decode --csv prints for the same bytes.
-std::pair<std::string, std::string> ReplayAndDecode(const TempDir& tmp, const std::string& log)
+// The data log that a replay of `log` writes with the default columns (by
+// the logging window's worker thread when `background`, its rows handed
+// over once a step), and what zelk-decode --csv prints for the same bytes.
+std::pair<std::string, std::string> ReplayAndDecode(const TempDir& tmp, const std::string& log,
+                                                    bool background = false)
 {
     ZelkLink link;
     DataLogWriter data;
     Hold(link.events.dataLogRecord.connect([&] { data.record(link.state()); }));
+    data.setBackground(background);
     EXPECT_TRUE(data.start(tmp.file("replay.csv"), DataLogColumns{}));
+    data.setFlushEachRow(!background);
     ReplaySession reader(link);
     EXPECT_TRUE(reader.open(log) && reader.start());
-    while (reader.running())
+    while (reader.running()) {
         reader.step();
+        data.flush();
+    }
     data.stop();
+    data.waitIdle();
+    EXPECT_FALSE(data.closing());
     const Bytes table = ReadAll(tmp.file("replay.csv"));
 
     std::string decoded;
@@ -488,6 +496,7 @@ TEST(DataLog, OfflineTableEqualsTheReplayedDataLog)
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 42);
     EXPECT_NE(table.find("Bias (ns)"), std::string::npos);   // named by the first 8F-AC
     EXPECT_EQ(table, decoded);
+    EXPECT_EQ(ReplayAndDecode(tmp, path, true).first, decoded);
 
     const std::string capture = QUORLAN_SHARED_DATA "/gpsdo-capture-1.zlk";
     if (!fs::exists(capture))
@@ -495,6 +504,7 @@ TEST(DataLog, OfflineTableEqualsTheReplayedDataLog)
     const auto [liveTable, offline] = ReplayAndDecode(tmp, capture);
     EXPECT_EQ(std::count(liveTable.begin(), liveTable.end(), '\n'), 107);
     EXPECT_EQ(liveTable, offline);
+    EXPECT_EQ(ReplayAndDecode(tmp, capture, true).first, offline);
 }
 
 // The header waits for the first record: the bias captions follow the unit
@@ -567,13 +577,16 @@ TEST(DataLog, RowsAreWholeAfterTheDiskWasFull)
     TempDir tmp;
     ReceiverState state;
     state.supplementalCount = 1;
-    for (const bool eachRow : {true, false}) {
+    // Row by row or in blocks, by the caller's thread or by the worker
+    // thread of the background mode (waited for before each look).
+    for (const auto& [eachRow, background] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
         DataLogWriter data;
+        data.setBackground(background);
         std::vector<std::string> errors;
         std::vector<uint64_t> recovered;
         data.onError = [&](const std::string& why) { errors.push_back(why); };
         data.onRecovered = [&](uint64_t lost) { recovered.push_back(lost); };
-        const std::string path = tmp.file(eachRow ? "rows.csv" : "blocks.csv");
+        const std::string path = tmp.file((std::string(eachRow ? "rows" : "blocks") + (background ? "-bg" : "") + ".csv").c_str());
         ASSERT_TRUE(data.start(path, DataLogColumns{}));
         data.setFlushEachRow(eachRow);
         auto write = [&](int n) {
@@ -583,6 +596,7 @@ TEST(DataLog, RowsAreWholeAfterTheDiskWasFull)
                 data.record(state);
             }
             data.flush();
+            data.waitIdle();
         };
         write(2);
         const uint64_t two = uint64_t(fs::file_size(path));
@@ -598,6 +612,7 @@ TEST(DataLog, RowsAreWholeAfterTheDiskWasFull)
         EXPECT_NE(errors[0].find("large"), std::string::npos) << errors[0];   // "File too large"
         write(2);
         data.stop();
+        data.waitIdle();
         ASSERT_EQ(recovered.size(), 1u);
         // One row went in before the limit in row mode; the block of two is lost whole.
         EXPECT_EQ(recovered[0], eachRow ? 4u : 2u);

@@ -192,3 +192,39 @@ TEST(ReplaySession, FastestDrainsManyBlocksAStepAndAPositionIsKept)
     EXPECT_EQ(replay.receiverSeconds(), 2399LL * 604800 + 1000 + 39999);
     std::remove(path.c_str());
 }
+
+// The loop asks for a step on every pass while blocks are due one a
+// millisecond or as fast as possible; paced or paused it waits between
+// passes; after the replay the tick's own interval is back.
+TEST(ReplaySession, TheLoopPassesWithoutWaitingOnlyWhileBlocksAreDue)
+{
+    const std::string path = WriteLog("pass.zlk", TimedLog(100, 1000));
+    ManualClock clock;
+    ZelkLink link;
+    link.tick().setClock(clock);
+    int changes = 0;
+    Hold(link.tick().stepIntervalChanged.connect([&] { ++changes; }));
+    ReplaySession replay(link);
+    ASSERT_TRUE(replay.open(path));
+    ASSERT_TRUE(replay.start());
+    EXPECT_TRUE(link.tick().everyPass());
+    EXPECT_EQ(changes, 1);   // the start alone
+    const struct {
+        ReplaySpeed speed;
+        bool paused;
+        bool everyPass;
+    } cases[] = {{ReplaySpeed::Fastest, false, true}, {ReplaySpeed::Fastest, true, false},
+                 {ReplaySpeed::Real, false, false}, {ReplaySpeed::Hundred, false, false},
+                 {ReplaySpeed::Blocks, true, false}, {ReplaySpeed::Blocks, false, true}};
+    for (const auto& c : cases) {
+        replay.setSpeed(c.speed);
+        replay.setPaused(c.paused);
+        EXPECT_EQ(link.tick().everyPass(), c.everyPass) << int(c.speed) << " paused " << c.paused;
+        EXPECT_EQ(link.tick().stepIntervalMs(), kReplayStepMs);
+    }
+    while (replay.running())
+        replay.step();
+    EXPECT_FALSE(link.tick().everyPass());
+    EXPECT_EQ(link.tick().stepIntervalMs(), 100);
+    std::remove(path.c_str());
+}
