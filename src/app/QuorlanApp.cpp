@@ -447,9 +447,10 @@ void QuorlanApp::createIndoorClockWindow()
     ic.reference = m_options.referenceTransport;
     ic.clock = m_options.indoorClockClock;
     ic.systemClock = m_options.systemClock;
-    // Against the simulator the PC's clock is never set: a reference of
-    // simulated time would move it. The tool gets a clock of its own that
-    // starts at the PC's time.
+    // Against the simulator the PC's clock is never set (the simulated
+    // reference follows the machine's clock, so there is nothing to set, and
+    // a simulation never steps the machine's clock). The tool gets a clock of
+    // its own that starts at the PC's time.
     if (!ic.systemClock && m_options.command.simulate) {
         m_simulatedPcFlow = std::make_unique<SteadyClock>();
         m_simulatedPcClock = std::make_unique<FakeSystemClock>(HostSystemClock().nowUnixMs(), m_simulatedPcFlow.get());

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 
 SimPtyServer::SimPtyServer(const SimOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_receiver(options)
@@ -32,7 +33,7 @@ bool SimPtyServer::start(std::string* error)
     m_lastMs = 0;
     // Following the wall clock, a second's reports leave within a few
     // milliseconds of its start.
-    m_timer->start(m_options.wallClock ? kWallClockStepMs : kStepMs);
+    m_timer->start(SimFollowsClock(m_options) ? kWallClockStepMs : kStepMs);
     return true;
 }
 
@@ -51,6 +52,7 @@ void SimPtyServer::stop()
         m_timer = nullptr;
     }
     m_pty.close();
+    m_held.clear();
 }
 
 void SimPtyServer::setPaused(bool paused)
@@ -79,9 +81,11 @@ void SimPtyServer::step()
     m_lastMs = now;
     if (real > kMaxCatchUpSeconds)
         real = kMaxCatchUpSeconds;
-    if (m_paused)
+    if (m_paused) {
+        flush();
         return;
-    if (m_options.wallClock)
+    }
+    if (SimFollowsClock(m_options))
         m_receiver.followClock();
     else
         m_receiver.advance(real * m_options.speed);
@@ -91,11 +95,19 @@ void SimPtyServer::step()
 void SimPtyServer::flush()
 {
     std::vector<uint8_t>& out = m_receiver.output();
-    if (out.empty())
+    if (!m_pty.isOpen()) {
+        out.clear();
+        m_held.clear();
         return;
-    // A receiver does not wait for a slow reader: what the line does not
-    // take now is lost.
-    if (m_pty.isOpen())
-        m_pty.write(out.data(), int64_t(out.size()));
+    }
+    const size_t room = kHeldBytes - std::min(kHeldBytes, m_held.size());
+    const size_t kept = std::min(room, out.size());
+    m_held.insert(m_held.end(), out.begin(), out.begin() + ptrdiff_t(kept));
+    m_lost += out.size() - kept;
     out.clear();
+    if (m_held.empty())
+        return;
+    const int64_t n = m_pty.write(m_held.data(), int64_t(m_held.size()));
+    if (n > 0)
+        m_held.erase(m_held.begin(), m_held.begin() + ptrdiff_t(n));
 }

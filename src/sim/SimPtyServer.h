@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Pty.h"
 #include "sim/SimReceiver.h"
@@ -35,6 +36,10 @@ public:
     // without making up the time it stood still.
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
+    // Bytes lost because the client read too slowly for the held backlog.
+    uint64_t bytesLost() const { return m_lost; }
+    // Bytes waiting for the client to read.
+    size_t bytesHeld() const { return m_held.size(); }
 
     // Interval of the time step, milliseconds.
     static constexpr int kStepMs = 20;
@@ -42,6 +47,10 @@ public:
     // Real time made up at most per step, so that a stalled process does not
     // flood the line when it wakes.
     static constexpr double kMaxCatchUpSeconds = 2.0;
+    // Output the pseudo-terminal does not take at once (it holds about
+    // 20 KB, a quarter of a second at 100x) waits for the client, as on a
+    // line at its own pace; beyond this much the newest bytes are lost.
+    static constexpr size_t kHeldBytes = 256 * 1024;
 
 private:
     void readClient();
@@ -56,5 +65,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastMs = 0;
     bool m_paused = false;
+    std::vector<uint8_t> m_held;
+    uint64_t m_lost = 0;
     QString m_path;
 };

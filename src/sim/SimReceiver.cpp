@@ -113,7 +113,7 @@ SimReceiver::SimReceiver(const SimOptions& options)
     if (kind == LeapSecond)
         m_status.leapPending = true;
     // The second that has begun; the next one is the first sent.
-    if (options.wallClock)
+    if (SimFollowsClock(options))
         setGpsSecond(clockGpsSecond());
     placeSatellites(true);
     int inView = 0;
@@ -217,6 +217,11 @@ void SimReceiver::advance(double simSeconds)
         m_pendingTime -= 1.0;
         runSecond();
     }
+}
+
+bool SimFollowsClock(const SimOptions& options)
+{
+    return options.wallClock || options.aiding.role == SimRole::Reference;
 }
 
 int64_t SimReceiver::clockGpsSecond() const

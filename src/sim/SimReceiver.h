@@ -37,6 +37,11 @@ struct SimOptions {
     const SystemClock* clock = nullptr;
 };
 
+// Whether the receiver's time follows `clock` (or the machine's clock): with
+// the wall-clock option, and always as a reference receiver, whose time the
+// IndoorClock tool puts on the PC clock (it then sets nothing new).
+bool SimFollowsClock(const SimOptions& options);
+
 // Cold start of the "icm" scenario: a unit under test of the automated tests.
 constexpr int kSimIcmColdStartSeconds = 600;
 constexpr int kSimMaxColdStartSeconds = 86400;

@@ -45,12 +45,14 @@ std::vector<uint8_t> ReadFile(const fs::path& p)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::unique_ptr<SimPtyServer> StartSim(SimRole role, uint32_t seed)
+// A reference receiver's time follows `clock`; the others run at kSpeed.
+std::unique_ptr<SimPtyServer> StartSim(SimRole role, uint32_t seed, const SystemClock* clock = nullptr)
 {
     SimOptions o;
     o.speed = kSpeed;
     o.seed = seed;
     o.aiding.role = role;
+    o.clock = clock;
     auto sim = std::make_unique<SimPtyServer>(o);
     std::string error;
     EXPECT_TRUE(sim->start(&error)) << error;
@@ -62,7 +64,9 @@ protected:
     void start(bool shareMain)
     {
         m_unit = StartSim(SimRole::IndoorClock, 12);
-        m_ref = StartSim(SimRole::Reference, 13);
+        // The reference's time is the fake PC clock's, on the test clock:
+        // it and the PC agree whatever the machine's load.
+        m_ref = StartSim(SimRole::Reference, 13, &m_pc);
         m_monitored = shareMain ? nullptr : StartSim(SimRole::Receiver, 11);
         m_link = std::make_unique<ZelkLink>(&m_mainTransport);
         const std::string mainDevice = (shareMain ? m_unit : m_monitored)->devicePath().toStdString();

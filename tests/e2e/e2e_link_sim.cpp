@@ -18,7 +18,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "platform/Pty.h"
+#include "share/WholeFrameReader.h"
 #include "platform/QtSerialTransport.h"
 #include "zelk/commands/DiscCommands.h"
 #include "zelk/commands/PacketMaskCommands.h"
@@ -446,6 +451,62 @@ TEST(SerialLine, OpenSetsTheLineAndEmptiesTheQueues)
         }));
         EXPECT_EQ(ids, std::vector<int>{0x6D}) << c.baud;
         link.CloseMain();
+    }
+}
+// A client that stops reading for a while: the simulator's output waits for
+// it (the pseudo-terminal holds only about 20 KB, a quarter of a second at
+// 100x), so the seconds it then reads follow each other without a gap; a
+// backlog past the simulator's bound is lost and counted.
+TEST(SimulatedLine, AStalledReaderLosesNothingWithinTheBacklog)
+{
+    struct Case { double speed; uint64_t stallSeconds; bool loses; };
+    const Case cases[] = {{300, 600, false}, {1000, 4000, true}};
+    for (const Case& c : cases) {
+        SimOptions o;
+        o.speed = c.speed;
+        SimPtyServer sim(o);
+        std::string why;
+        ASSERT_TRUE(sim.start(&why)) << why;
+        const int fd = ::open(sim.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios tio;
+        ASSERT_EQ(tcgetattr(fd, &tio), 0);
+        cfmakeraw(&tio);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
+
+        std::vector<uint32_t> tows;
+        WholeFrameReader frames([&](const uint8_t* p, int n) {
+            if (n >= 6 && p[0] == 0x8F && p[1] == 0xAB)
+                tows.push_back(uint32_t(p[2]) << 24 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 8 | p[5]);
+        });
+        auto drain = [&] {
+            uint8_t b[65536];
+            ssize_t n, total = 0;
+            while ((n = ::read(fd, b, sizeof b)) > 0) {
+                frames.feed(b, size_t(n));
+                total += n;
+            }
+            return total;
+        };
+        // Nothing is read while the receiver runs its seconds.
+        const uint64_t start = sim.receiver().status().elapsed;
+        ASSERT_TRUE(Spin([&] { return sim.receiver().status().elapsed >= start + c.stallSeconds; }, 20000));
+        // Then the reader catches up, and a few more seconds come.
+        const uint32_t last = sim.receiver().status().timeOfWeek;
+        ASSERT_TRUE(Spin([&] {
+            drain();
+            return !tows.empty() && tows.back() >= last + 3;
+        }));
+        ::close(fd);
+        size_t gaps = 0;
+        for (size_t i = 1; i < tows.size(); ++i)
+            gaps += tows[i] != tows[i - 1] + 1;
+        // Within the backlog every second came; past it the newest bytes of
+        // the stall were lost (one gap) and counted.
+        EXPECT_EQ(sim.bytesLost() > 0, c.loses) << c.speed;
+        EXPECT_EQ(gaps, c.loses ? 1u : 0u) << c.speed;
+        if (!c.loses)
+            EXPECT_GE(tows.size(), c.stallSeconds);
     }
 }
 } // namespace

@@ -751,20 +751,25 @@ TEST_F(ToolTest, AClockATimeDaemonKeepsIsNotSet)
 
 namespace {
 // The tool against a simulated indoor clock and reference in this process;
-// simulated time moves with the tool's clock.
+// simulated time moves with the tool's clock. The reference starts at the
+// date of a fake clock (a reference takes its time from a clock).
 struct SimRig {
-    static SimOptions Role(SimRole role, uint32_t seed, std::vector<SimDrop> drops = {})
+    static SimOptions Role(SimRole role, uint32_t seed, std::vector<SimDrop> drops = {},
+                           const SystemClock* clock = nullptr)
     {
         SimOptions o;
         o.seed = seed;
         o.aiding.role = role;
         o.aiding.drops = std::move(drops);
+        o.clock = clock;
         return o;
     }
+    FakeSystemClock referenceDate{kAidingStartUnixMs};
     SimTransport unit, ref;
     AidingRig rig;
     SimRig(std::vector<SimDrop> unitDrops = {})
-        : unit(Role(SimRole::IndoorClock, 3, std::move(unitDrops))), ref(Role(SimRole::Reference, 4)), rig(&unit, &ref)
+        : unit(Role(SimRole::IndoorClock, 3, std::move(unitDrops))),
+          ref(Role(SimRole::Reference, 4, {}, &referenceDate)), rig(&unit, &ref)
     {
         rig.connect(kUnit, "sim-indoor-clock");
         rig.connect(kRef, "sim-reference");

@@ -51,6 +51,8 @@ void Usage(FILE* to)
                  "                   indoor-clock or reference (the IndoorClock tool's devices)\n"
                  "  --indoor-clock   serve an indoor clock unit on a second pseudo-terminal\n"
                  "  --reference      serve a reference receiver on one more pseudo-terminal\n"
+                 "                   (a reference's time is always the machine's, as with\n"
+                 "                   --wall-clock)\n"
                  "  --drop [ROLE:]REPLY\n"
                  "                   a reply never sent, by the devices of ROLE (default all):\n"
                  "                   a hexadecimal id, for 58 with a data type and a PRN\n"
