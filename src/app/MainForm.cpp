@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowHost.h"
 #include "ui/Widgets.h"
+#include "ui/WindowManners.h"
 #include "display/StatusPanel.h"
 #include "platform/Pty.h"
 #include "logging/ReceiverEvents.h"
@@ -241,6 +243,7 @@ void TForm_Main::FormCreate()
         app->installEventFilter(this);
     const CommandLine& cmd = m_app.commandLine();
     m_ini = ReadMainPortIni(m_app.iniReadPath());
+    m_windowPositions = ReadWindowPositions(m_app.iniReadPath());
     m_iniRead = true;
     m_developer = cmd.developerMode;
     applyDeveloperMode();
@@ -272,6 +275,13 @@ void TForm_Main::FormClose()
     if (m_link.mainPort().open)
         m_link.CloseMain();
     saveIni();
+    // Each window shown in this run opens where it was left, next time too.
+    if (!m_iniRead)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && IsPreparedWindow(w) && ownsWidget(w) && !w->objectName().isEmpty())
+            m_windowPositions[w->objectName().toStdString()] = {w->pos().x(), w->pos().y()};
+    WriteWindowPositions(m_app.iniPath(), m_windowPositions);
 }
 
 void TForm_Main::saveIni()
@@ -417,13 +427,27 @@ bool TForm_Main::ownsWidget(const QWidget* w) const
     return false;
 }
 
+void TForm_Main::recallPosition(QWidget* w)
+{
+    // Once, as a window of the program is first shown: the place it had at
+    // the last close wins over the one beside this window.
+    if (!IsPreparedWindow(w) || w->property("positionRecalled").toBool())
+        return;
+    w->setProperty("positionRecalled", true);
+    const auto at = m_windowPositions.find(w->objectName().toStdString());
+    if (at != m_windowPositions.end())
+        w->move(at->second.first, at->second.second);
+}
+
 bool TForm_Main::eventFilter(QObject* watched, QEvent* e)
 {
     // Every window of the program opens within the screen it is shown on.
     if (e->type() == QEvent::Show && watched->isWidgetType()) {
         QWidget* w = static_cast<QWidget*>(watched);
-        if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && ownsWidget(w))
+        if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && ownsWidget(w)) {
+            recallPosition(w);
             FitWindowToScreen(w);
+        }
         return false;
     }
     // A status tip stops at the window it was raised in; those of the

@@ -140,6 +140,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void recallPosition(QWidget* w);
     void buildMenus();
     void buildBar(QMenuBar* bar, bool freq);
     void buildWindow();
@@ -172,6 +173,8 @@ private:
     MainWindowHost& m_app;
     ZelkLink& m_link;
     MainPortIni m_ini;
+    // Where the program's windows stood at the last close (section "Windows").
+    WindowPositions m_windowPositions;
     bool m_iniRead = false;
     bool m_closed = false;
     bool m_developer = false;

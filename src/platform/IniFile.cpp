@@ -155,3 +155,34 @@ std::string ReadGpibLibraryPath(const std::string& path)
     QSettings s(QString::fromStdString(path), QSettings::IniFormat);
     return s.value("GPIB/Library").toString().trimmed().toStdString();
 }
+
+WindowPositions ReadWindowPositions(const std::string& path)
+{
+    WindowPositions out;
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return out;
+    QSettings s(QString::fromStdString(path), QSettings::IniFormat);
+    s.beginGroup("Windows");
+    for (const QString& key : s.childKeys()) {
+        const QStringList xy = s.value(key).toString().split(' ', Qt::SkipEmptyParts);
+        int32_t x = 0, y = 0;
+        if (xy.size() == 2 && ScanIntWhole(xy[0].toStdString(), x) && ScanIntWhole(xy[1].toStdString(), y))
+            out[key.toStdString()] = {x, y};
+    }
+    s.endGroup();
+    return out;
+}
+
+bool WriteWindowPositions(const std::string& path, const WindowPositions& positions)
+{
+    const QString qpath = QString::fromStdString(path);
+    QDir().mkpath(QFileInfo(qpath).absolutePath());
+    QSettings s(qpath, QSettings::IniFormat);
+    s.setAtomicSyncRequired(true);
+    s.beginGroup("Windows");
+    for (const auto& [name, at] : positions)
+        s.setValue(QString::fromStdString(name), QString("%1 %2").arg(at.first).arg(at.second));
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}

@@ -3,7 +3,9 @@
 // (its path with ".INI") or, when that folder cannot be written, in the
 // user's config folder.
 #pragma once
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SerialTransport.h"
@@ -61,3 +63,11 @@ std::string StartDeviceFromIni(const MainPortIni& ini);
 // Section "GPIB", key "Library": the GPIB driver library to load in place
 // of the default name (a file name or a path); empty when it is not set.
 std::string ReadGpibLibraryPath(const std::string& path);
+
+// Section "Windows": where each window of the program stood when the program
+// last closed (the top left corner of its frame), by the window's name, as
+// "x y". A value that is not two integers is left out.
+using WindowPositions = std::map<std::string, std::pair<int, int>>;
+WindowPositions ReadWindowPositions(const std::string& path);
+// Writes these windows' positions, keeping those of the others.
+bool WriteWindowPositions(const std::string& path, const WindowPositions& positions);

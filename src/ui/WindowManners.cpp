@@ -96,6 +96,8 @@ void PlaceFirstTime(QWidget* window)
 }
 } // namespace
 
+bool IsPreparedWindow(const QWidget* window) { return window->property(kPrepared).toBool(); }
+
 QPushButton* WindowCloseButton(const QWidget* window)
 {
     for (QPushButton* b : window->findChildren<QPushButton*>()) {

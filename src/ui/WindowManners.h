@@ -13,6 +13,9 @@ class QWidget;
 // its position.
 void PrepareWindow(QWidget* window);
 
+// Whether PrepareWindow has set the window up (it was presented).
+bool IsPreparedWindow(const QWidget* window);
+
 // The window's own button that closes it ("Close", or "Cancel" of a dialog
 // that applies with OK); null when it has none.
 QPushButton* WindowCloseButton(const QWidget* window);

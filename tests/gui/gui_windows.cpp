@@ -1,7 +1,7 @@
 // What every window of the program does alike: Esc and a Close button close
 // it, it opens beside the window that owns it and comes back where it was
-// left, its group captions show whole; the main window's keys and its
-// smallest size. The program on a fake
+// left (also at the next start), its group captions show whole; the main
+// window's keys and its smallest size. The program on a fake
 // device, on an offscreen screen large enough for every window beside the
 // main one.
 #include <QAction>
@@ -18,6 +18,7 @@
 #include <map>
 
 #include "customer/VandrelBinary.h"
+#include "platform/IniFile.h"
 #include "support/FakeDeviceApp.h"
 #include "ui/WindowManners.h"
 
@@ -77,6 +78,7 @@ private slots:
     void everyMenuItemIsKnown();
     void everyWindowOpensBesideClosesOnEscAndHasClose();
     void windowsOfAWindowOpenBesideIt();
+    void windowsOpenWhereTheyWereAtTheLastClose();
     void placementBesideAnAnchor_data();
     void placementBesideAnAnchor();
     void keysAreUniqueAndOpenTheirWindows();
@@ -194,6 +196,39 @@ void GuiWindows::windowsOfAWindowOpenBesideIt()
         const QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : &main();
         checkWindow(w, [form, slot = slot] { (form->*slot)(); }, owner);
     }
+}
+
+void GuiWindows::windowsOpenWhereTheyWereAtTheLastClose()
+{
+    QWidget* logging = open("MenuItem_LoggingClick");
+    logging->move(300, 900);
+    QWidget* events = open("MenuItem_EventsClick");
+    const QPoint besideMain = events->pos();
+    main().close();
+    const QString ini = m_rig->dir.filePath("quorlanmon.INI");
+    const WindowPositions kept = ReadWindowPositions(ini.toStdString());
+    QCOMPARE(kept.at("Form_Logging"), std::make_pair(300, 900));
+    QCOMPARE(kept.at("Form_Events"), std::make_pair(besideMain.x(), besideMain.y()));
+    QVERIFY(!kept.count("Form_Plots"));   // never shown
+
+    // The next run: the same places; one kept off the screen comes back on
+    // it; a window with no place kept opens beside the main window.
+    auto next = std::make_unique<FakeDeviceApp>();
+    const std::string nextIni = next->dir.filePath("quorlanmon.INI").toStdString();
+    QVERIFY(QFile::copy(ini, QString::fromStdString(nextIni)));
+    QVERIFY(WriteWindowPositions(nextIni, {{"Form_Events", {99999, -500}}}));
+    m_rig.reset();
+    m_rig = std::move(next);
+    QVERIFY(m_rig->start());
+    main().move(40, 40);
+    main().show();
+    QCOMPARE(open("MenuItem_LoggingClick")->pos(), QPoint(300, 900));
+    QWidget* shown = open("MenuItem_EventsClick");
+    const QRect room = shown->screen()->availableGeometry();
+    QVERIFY2(room.contains(shown->frameGeometry()), qPrintable(Where(shown)));
+    QCOMPARE(shown->frameGeometry().topRight(), QPoint(room.right(), room.top()));
+    QWidget* plots = open("MenuItem_PlotsClick");
+    QVERIFY2(!plots->frameGeometry().intersects(main().frameGeometry()), qPrintable(Where(plots)));
 }
 
 void GuiWindows::placementBesideAnAnchor_data()
