@@ -90,7 +90,17 @@ bool PlotView::readoutAt(QPointF pos)
     }
     if (had || m_hasReadout)
         viewport()->update();
+    if (had != m_hasReadout || m_hasReadout)
+        emit readoutMoved(m_hasReadout ? m_readoutPoint.x : NAN);
     return m_hasReadout;
+}
+
+void PlotView::setGuideTime(double timeMs)
+{
+    if (timeMs == m_guideMs || (std::isnan(timeMs) && std::isnan(m_guideMs)))
+        return;
+    m_guideMs = timeMs;
+    viewport()->update();
 }
 
 void PlotView::refreshReadout()
@@ -107,6 +117,7 @@ void PlotView::clearReadout()
         return;
     m_hasReadout = false;
     viewport()->update();
+    emit readoutMoved(NAN);
 }
 
 void PlotView::mouseMoveEvent(QMouseEvent* e)
@@ -170,6 +181,14 @@ void PlotView::drawForeground(QPainter* painter, const QRectF& rect)
             painter->setPen(pen);
             painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         }
+    }
+    if (!std::isnan(m_guideMs) && !m_hasReadout) {
+        const qreal x = c->mapToScene(c->mapToPosition(QPointF(m_guideMs - m_shiftMs, 0), m_anchor)).x();
+        QPen guide(QColor(0x50, 0x50, 0x50));
+        guide.setCosmetic(true);
+        guide.setStyle(Qt::DotLine);
+        painter->setPen(guide);
+        painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     }
     if (m_hasReadout)
         drawReadout(painter, area);

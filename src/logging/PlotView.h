@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <QtCharts/QChartView>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     QString readoutText() const { return m_hasReadout ? m_readoutText : QString(); }
     PlotPoint readoutPoint() const { return m_readoutPoint; }
 
+    // A dotted line at a UTC time that another chart reads out (NaN: none),
+    // so that the four plots are read at one time.
+    void setGuideTime(double timeMs);
+    double guideTime() const { return m_guideMs; }
+
     // Viewport pixels of a point (x in UTC ms), and back.
     QPointF pixelOf(const PlotPoint& p) const;
     PlotPoint pointAt(QPointF pos) const;
@@ -55,6 +61,8 @@ signals:
     void zoomRequested(double timeMs, double value, double factor, bool valueAxis);
     // A double-click: back to the window's own ranges.
     void resetRequested();
+    // The read-out moved to a sample at this UTC time, or went (NaN).
+    void readoutMoved(double timeMs);
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -75,6 +83,7 @@ private:
     bool m_hovering = false;
     QPointF m_cursor;
     bool m_hasReadout = false;
+    double m_guideMs = NAN;
     PlotPoint m_readoutPoint;
     QString m_readoutText;
 };

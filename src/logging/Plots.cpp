@@ -180,7 +180,13 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent, Pl
         m_legend->setVisible(on);
         applyTraces();
     });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { updateStability(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        // The stability view has its own export; zoom is the time plots'.
+        const bool timeShown = m_tabs->currentWidget() == m_timePage;
+        m_exportPlot->setEnabled(timeShown);
+        m_resetZoom->setEnabled(timeShown);
+        updateStability();
+    });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kRedrawMs);
@@ -304,6 +310,12 @@ void TForm_Plots::buildPlot(PlotQuantity q, const QString& objectName, const QCo
             zoomTime(t, factor);
     });
     connect(p.view, &PlotView::resetRequested, this, [this] { resetZoom(); });
+    // The other plots mark the time read out.
+    connect(p.view, &PlotView::readoutMoved, this, [this, q](double t) {
+        for (int other = 0; other < kPlotQuantities; ++other)
+            if (other != int(q) && m_plots[size_t(other)].view)
+                m_plots[size_t(other)].view->setGuideTime(t);
+    });
     connect(p.timeAxis, &QDateTimeAxis::rangeChanged, this, [this](const QDateTime& a, const QDateTime& b) {
         if (!m_updating)
             onUserZoom(qreal(a.toMSecsSinceEpoch()), qreal(b.toMSecsSinceEpoch()));

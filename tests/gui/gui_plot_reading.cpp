@@ -12,6 +12,7 @@
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtCharts/QChart>
@@ -27,6 +28,7 @@
 #include "logging/Plots.h"
 #include "logging/ReceiverEvents.h"
 #include "platform/Prompter.h"
+#include "stability/StabilityView.h"
 #include "support/FakeTransport.h"
 #include "zelk/ZelkLink.h"
 
@@ -143,12 +145,17 @@ private slots:
         QTRY_VERIFY(view(q)->hasReadout());
         QCOMPARE(view(q)->readoutText(), text);
         QCOMPARE(int64_t(view(q)->readoutPoint().x), SampleAt(sample).timeMs);
-        // A redraw keeps the read-out on the sample under the cursor.
+        // A redraw keeps the read-out on the sample under the cursor; the
+        // other plots mark its time.
         form->redraw();
         QCOMPARE(view(q)->readoutText(), text);
+        for (int other = 0; other < kPlotQuantities; ++other)
+            if (other != quantity)
+                QCOMPARE(int64_t(view(PlotQuantity(other))->guideTime()), SampleAt(sample).timeMs);
         // Above the plot area (on the caption) there is nothing to read.
         hover(q, QPointF(pixelOfSample(q, sample).x(), 2));
         QTRY_VERIFY(!view(q)->hasReadout());
+        QVERIFY(std::isnan(view(PlotQuantity((quantity + 1) % kPlotQuantities))->guideTime()));
     }
 
     void wheelZoomsAroundTheCursorAndValuesFollowTheSpan()
@@ -328,6 +335,12 @@ private slots:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QVERIFY(svgRoot);
         QVERIFY2(vertices.size() >= kSamples, qPrintable(QString::number(vertices.size())));
+
+        // The stability tab has an export of its own.
+        form->tabs()->setCurrentWidget(&form->stabilityView());
+        QVERIFY(!exportPlot->isEnabled());
+        form->tabs()->setCurrentWidget(form->timePage());
+        QVERIFY(exportPlot->isEnabled());
 
         // Cancelled: nothing said; unwritable: said, not crashed.
         prompter->fileAnswer.clear();
