@@ -100,7 +100,7 @@ void SimPtyServer::flush()
         m_held.clear();
         return;
     }
-    const size_t room = kHeldBytes - std::min(kHeldBytes, m_held.size());
+    const size_t room = m_options.heldBytes - std::min(m_options.heldBytes, m_held.size());
     const size_t kept = std::min(room, out.size());
     m_held.insert(m_held.end(), out.begin(), out.begin() + ptrdiff_t(kept));
     m_lost += out.size() - kept;

@@ -47,10 +47,6 @@ public:
     // Real time made up at most per step, so that a stalled process does not
     // flood the line when it wakes.
     static constexpr double kMaxCatchUpSeconds = 2.0;
-    // Output the pseudo-terminal does not take at once (it holds about
-    // 20 KB, a quarter of a second at 100x) waits for the client, as on a
-    // line at its own pace; beyond this much the newest bytes are lost.
-    static constexpr size_t kHeldBytes = 256 * 1024;
 
 private:
     void readClient();

@@ -35,6 +35,10 @@ struct SimOptions {
     // one of its own.
     bool wallClock = false;
     const SystemClock* clock = nullptr;
+    // On a pseudo-terminal: output the line does not take at once (it holds
+    // about 20 KB, a quarter of a second at 100x) waits for the client, as on
+    // a line at its own pace; beyond this much the newest bytes are lost.
+    size_t heldBytes = 256 * 1024;
 };
 
 // Whether the receiver's time follows `clock` (or the machine's clock): with

@@ -459,11 +459,14 @@ TEST(SerialLine, OpenSetsTheLineAndEmptiesTheQueues)
 // backlog past the simulator's bound is lost and counted.
 TEST(SimulatedLine, AStalledReaderLosesNothingWithinTheBacklog)
 {
-    struct Case { double speed; uint64_t stallSeconds; bool loses; };
-    const Case cases[] = {{300, 600, false}, {1000, 4000, true}};
+    // The second case's backlog is small, so that its stall overflows it
+    // whatever the pseudo-terminal holds.
+    struct Case { double speed; uint64_t stallSeconds; size_t heldBytes; bool loses; };
+    const Case cases[] = {{300, 600, 256 * 1024, false}, {1000, 2500, 8 * 1024, true}};
     for (const Case& c : cases) {
         SimOptions o;
         o.speed = c.speed;
+        o.heldBytes = c.heldBytes;
         SimPtyServer sim(o);
         std::string why;
         ASSERT_TRUE(sim.start(&why)) << why;
