@@ -1,5 +1,6 @@
 #include "logging/DataLogFormat.h"
 
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -8,43 +9,104 @@
 #include "zelk/reports/TimingPackets.h"
 #include "logging/ReceiverTime.h"
 #include "zelk/reports/DiagPackets.h"
+#include "logging/NumberText.h"
 #include "platform/Text.h"
 
 namespace {
 constexpr int kMaxPrn = 32;
 
-// The cells are formatted with std::to_chars, which writes exactly what
-// printf writes in the C locale ("%u", "%0.3f") without parsing a format
-// per cell and whatever LC_NUMERIC the desktop set: a row of the table
-// always has '.' for its decimal point.
+// The cells are formatted as printf writes them in the C locale ("%u",
+// "%0.3f") without parsing a format per cell and whatever LC_NUMERIC the
+// desktop set: a row of the table always has '.' for its decimal point.
 
-void Unsigned(std::string& out, uint64_t v)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, size_t(r.ptr - buf));
-}
+// A row made in a fixed buffer and appended to the caller's string in
+// large pieces: a row has some sixty cells, each a few bytes.
+class RowText {
+public:
+    explicit RowText(std::string& out) : m_out(out) {}
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+    ~RowText() { flush(); }
 
-void Signed(std::string& out, int64_t v)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, size_t(r.ptr - buf));
-}
+    // Where `n` more bytes (at most kRoom) go; advance() past what was written.
+    char* room(size_t n)
+    {
+        if (m_used + n > kRoom)
+            flush();
+        return m_buffer + m_used;
+    }
+    void advance(const char* end) { m_used = size_t(end - m_buffer); }
+    void push_back(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    void append(const char* s, size_t n)
+    {
+        if (n > kRoom) {
+            flush();
+            m_out.append(s, n);
+            return;
+        }
+        std::memcpy(room(n), s, n);
+        m_used += n;
+    }
+    void append(size_t n, char c)
+    {
+        for (; n > 0; --n)
+            push_back(c);
+    }
+    RowText& operator+=(const char* s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    RowText& operator+=(const std::string& s)
+    {
+        append(s.data(), s.size());
+        return *this;
+    }
+    void flush()
+    {
+        m_out.append(m_buffer, m_used);
+        m_used = 0;
+    }
 
-// "%0<width>u".
-void Padded(std::string& out, uint64_t v, int width)
+    static constexpr size_t kRoom = 2048;
+
+private:
+    std::string& m_out;
+    size_t m_used = 0;
+    char m_buffer[kRoom];
+};
+
+void Unsigned(RowText& out, uint64_t v) { out.advance(UnsignedText(out.room(24), v)); }
+
+void Signed(RowText& out, int64_t v) { out.advance(SignedText(out.room(24), v)); }
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// "%0<width>u" of a value of at most `width` digits, and more.
+void Padded(RowText& out, uint64_t v, int width)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    const int n = int(r.ptr - buf);
-    if (n < width)
-        out.append(size_t(width - n), '0');
-    out.append(buf, size_t(r.ptr - buf));
+    if (width == 2 && v < 100) {
+        out.append(kDigitPairs + 2 * v, 2);
+        return;
+    }
+    char* p = out.room(32);
+    char digits[24];
+    const int n = int(UnsignedText(digits, v) - digits);
+    for (int i = n; i < width; ++i)
+        *p++ = '0';
+    std::memcpy(p, digits, sizeof digits);   // a fixed size: within the room
+    out.advance(p + n);
 }
 
 // "0x%04X" of a 16-bit word.
-void Hex16(std::string& out, uint16_t v)
+void Hex16(RowText& out, uint16_t v)
 {
     static const char kHex[] = "0123456789ABCDEF";
     const char cell[] = {'0', 'x', kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
@@ -59,7 +121,7 @@ constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1000000
 // 10^p < 2^30 keep the product within 128 bits. False when the rounded
 // value does not fit 64 bits (the caller then formats the general way).
 #if defined(__SIZEOF_INT128__)
-bool FixedSmall(std::string& out, int precision, double v)
+bool FixedSmall(RowText& out, int precision, double v)
 {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -83,20 +145,26 @@ bool FixedSmall(std::string& out, int precision, double v)
         if (rest > half || (rest == half && (q & 1)))
             ++q;
     }
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, q);
-    int n = int(r.ptr - digits);
-    if (bits >> 63)
-        out.push_back('-');
     // At least one digit before the point: 0.001 is "1" padded to "0001".
-    if (n <= precision) {
-        out.append(size_t(precision + 1 - n), '0');
-        out.append(digits, size_t(n));
-    } else {
-        out.append(digits, size_t(n));
+    char digits[24];
+    const int n = int(UnsignedText(digits, q) - digits);
+    // Fixed-size copies, within the room and the buffers.
+    char padded[48];
+    const int width = n <= precision ? precision + 1 : n;
+    std::memset(padded, '0', 16);
+    std::memcpy(padded + width - n, digits, sizeof digits);
+    char* c = out.room(64);
+    if (bits >> 63)
+        *c++ = '-';
+    const int whole = width - precision;   // digits before the point
+    std::memcpy(c, padded, 24);
+    c += whole;
+    if (precision > 0) {
+        *c++ = '.';
+        std::memcpy(c, padded + whole, 24);
+        c += precision;
     }
-    if (precision > 0)
-        out.insert(out.end() - precision, '.');
+    out.advance(c);
     return true;
 }
 #endif
@@ -104,11 +172,8 @@ bool FixedSmall(std::string& out, int precision, double v)
 // ",<value>" as "%0.<precision>f" gives it; NaN and infinity leave the cell
 // empty so that a column stays numeric for a spreadsheet. The buffer holds
 // the widest double (309 integer digits) in full.
-void Number(std::string& out, int precision, double v)
+void Formatted(RowText& out, int precision, double v)
 {
-    out.push_back(',');
-    if (!std::isfinite(v))
-        return;
 #if defined(__SIZEOF_INT128__)
     if (precision >= 0 && precision <= 9 && FixedSmall(out, precision, v))
         return;
@@ -119,7 +184,91 @@ void Number(std::string& out, int precision, double v)
         out.append(buf, size_t(r.ptr - buf));
 }
 
-void Blank(std::string& out, int n = 1)
+// The text each numeric cell of a row had last, per thread: most values
+// repeat from row to row (a surveyed position, a steady temperature), and
+// a cell's text follows from its value's bits and precision alone.
+enum CellSlot : int {
+    kCellBias,
+    kCellBiasRate,
+    kCellDac,
+    kCellTemperature,
+    kCellLatitude,
+    kCellLongitude,
+    kCellAltitude,
+    kCellQuantError,
+    kCellEast,
+    kCellNorth,
+    kCellUp,
+    kCellDiagFirst,
+    kCellDiagSecond,
+    kCellVoltmeter,
+    kCellLevel,   // then one per satellite
+    kCellCount = kCellLevel + kMaxPrn + 1
+};
+struct CellMemo {
+    uint64_t bits = 0;
+    int precision = -1;
+    uint32_t size = 0;
+    char text[40];
+};
+thread_local CellMemo t_cells[kCellCount];
+
+void Number(RowText& out, int precision, double v, int slot)
+{
+    out.push_back(',');
+    if (!std::isfinite(v))
+        return;
+    CellMemo& memo = t_cells[slot];
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    if (memo.precision == precision && memo.bits == bits) {
+        std::memcpy(out.room(sizeof memo.text), memo.text, sizeof memo.text);   // a fixed size, within the room
+        out.advance(out.room(0) + memo.size);
+        return;
+    }
+    // Room for the widest cell first, so that the cell stays in one piece.
+    const char* start = out.room(360);
+    Formatted(out, precision, v);
+    const size_t size = size_t(out.room(0) - start);
+    if (size <= sizeof memo.text) {
+        std::memcpy(memo.text, start, size);
+        memo.size = uint32_t(size);
+        memo.bits = bits;
+        memo.precision = precision;
+    }
+}
+
+// "%04u-%02u-%02u %02u:%02u:%02u" of a UTC time; the date's text is made
+// again only when the day changes (per thread).
+void UtcCell(RowText& out, int64_t utc)
+{
+    using namespace std::chrono;
+    const sys_seconds tp{seconds{utc}};
+    const auto day = floor<days>(tp);
+    thread_local int64_t t_day = 0;
+    thread_local std::string t_date;
+    if (t_date.empty() || t_day != day.time_since_epoch().count()) {
+        const year_month_day ymd{day};
+        t_date.clear();
+        RowText date(t_date);
+        Padded(date, uint64_t(int(ymd.year())), 4);
+        date.push_back('-');
+        Padded(date, unsigned(ymd.month()), 2);
+        date.push_back('-');
+        Padded(date, unsigned(ymd.day()), 2);
+        date.push_back(' ');
+        date.flush();
+        t_day = day.time_since_epoch().count();
+    }
+    out += t_date;
+    const hh_mm_ss<seconds> tod{tp - day};
+    Padded(out, uint64_t(tod.hours().count()), 2);
+    out.push_back(':');
+    Padded(out, uint64_t(tod.minutes().count()), 2);
+    out.push_back(':');
+    Padded(out, uint64_t(tod.seconds().count()), 2);
+}
+
+void Blank(RowText& out, int n = 1)
 {
     out.append(size_t(n), ',');
 }
@@ -217,9 +366,10 @@ std::string DataLogHeader(const DataLogColumns& columns)
     return out;
 }
 
-void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverState& state,
+void AppendDataLogRow(std::string& text, const DataLogColumns& c, const ReceiverState& state,
                       const std::string* counter, const DataLogExtras* extras)
 {
+    RowText out(text);
     const PrimaryTiming& t = state.primary;
     const SupplementalTiming& s = state.supplemental;
     if (state.primaryCount > 0) {
@@ -230,72 +380,93 @@ void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverS
         Unsigned(out, t.timeOfWeek);
         out.push_back(',');
         int64_t utc = 0;
-        if (ReceiverUtcSeconds(t, utc)) {
-            using namespace std::chrono;
-            const sys_seconds tp{seconds{utc}};
-            const auto day = floor<days>(tp);
-            const year_month_day ymd{day};
-            const hh_mm_ss<seconds> tod{tp - day};
-            Padded(out, uint64_t(int(ymd.year())), 4);
-            out.push_back('-');
-            Padded(out, unsigned(ymd.month()), 2);
-            out.push_back('-');
-            Padded(out, unsigned(ymd.day()), 2);
-            out.push_back(' ');
-            Padded(out, uint64_t(tod.hours().count()), 2);
-            out.push_back(':');
-            Padded(out, uint64_t(tod.minutes().count()), 2);
-            out.push_back(':');
-            Padded(out, uint64_t(tod.seconds().count()), 2);
-        }
+        if (ReceiverUtcSeconds(t, utc))
+            UtcCell(out, utc);
     } else {
         out += ",,";
     }
-    if (c.has(DataColumn::Modes)) {
-        for (const uint64_t v : {uint64_t(s.receiverMode), uint64_t(s.discMode), uint64_t(s.discActivity),
-                                 uint64_t(s.gpsStatus), uint64_t(s.surveyProgress), uint64_t(s.holdover)}) {
-            out.push_back(',');
-            Unsigned(out, v);
+    // The modes and alarm cells change seldom: their text is kept with the
+    // values it was made for (per thread).
+    {
+        const uint64_t key[2] = {uint64_t(s.receiverMode) | uint64_t(s.discMode) << 8 |
+                                     uint64_t(s.discActivity) << 16 | uint64_t(s.gpsStatus) << 24 |
+                                     uint64_t(s.surveyProgress) << 32 | uint64_t(c.has(DataColumn::Modes)) << 40 |
+                                     uint64_t(c.has(DataColumn::Alarms)) << 41,
+                                 uint64_t(s.holdover) | uint64_t(s.criticalAlarms) << 32 |
+                                     uint64_t(s.minorAlarms) << 48};
+        thread_local uint64_t t_key[2] = {~0ull, ~0ull};
+        thread_local std::string t_text;
+        if (key[0] != t_key[0] || key[1] != t_key[1]) {
+            t_text.clear();
+            RowText cells(t_text);
+            if (c.has(DataColumn::Modes)) {
+                for (const uint64_t v : {uint64_t(s.receiverMode), uint64_t(s.discMode), uint64_t(s.discActivity),
+                                         uint64_t(s.gpsStatus), uint64_t(s.surveyProgress), uint64_t(s.holdover)}) {
+                    cells.push_back(',');
+                    Unsigned(cells, v);
+                }
+            }
+            if (c.has(DataColumn::Alarms)) {
+                cells.push_back(',');
+                Hex16(cells, s.criticalAlarms);
+                cells.push_back(',');
+                Hex16(cells, s.minorAlarms);
+            }
+            cells.flush();
+            t_key[0] = key[0];
+            t_key[1] = key[1];
         }
-    }
-    if (c.has(DataColumn::Alarms)) {
-        out.push_back(',');
-        Hex16(out, s.criticalAlarms);
-        out.push_back(',');
-        Hex16(out, s.minorAlarms);
+        out += t_text;
     }
     if (c.has(DataColumn::Bias))
-        Number(out, 3, double(s.ppsOffset));
+        Number(out, 3, double(s.ppsOffset), kCellBias);
     if (c.has(DataColumn::BiasRate))
-        Number(out, 6, double(s.clockOffset));
+        Number(out, 6, double(s.clockOffset), kCellBiasRate);
     if (c.has(DataColumn::DacVoltage))
-        Number(out, 6, double(s.dacVoltage));
+        Number(out, 6, double(s.dacVoltage), kCellDac);
     if (c.has(DataColumn::Temperature))
-        Number(out, 3, double(s.temperature));
+        Number(out, 3, double(s.temperature), kCellTemperature);
     if (c.has(DataColumn::Position)) {
-        Number(out, 9, s.latitude);
-        Number(out, 9, s.longitude);
-        Number(out, 3, s.altitude);
+        Number(out, 9, s.latitude, kCellLatitude);
+        Number(out, 9, s.longitude, kCellLongitude);
+        Number(out, 3, s.altitude, kCellAltitude);
     }
     if (c.has(DataColumn::QuantError))
-        Number(out, 2, double(s.ppsQuantError));
+        Number(out, 2, double(s.ppsQuantError), kCellQuantError);
     if (c.has(DataColumn::Velocity)) {
         const VelocityFix& v = state.velocityFix;
-        Number(out, 3, double(v.east));
-        Number(out, 3, double(v.north));
-        Number(out, 3, double(v.up));
+        Number(out, 3, double(v.east), kCellEast);
+        Number(out, 3, double(v.north), kCellNorth);
+        Number(out, 3, double(v.up), kCellUp);
     }
     if (c.has(DataColumn::SignalLevels)) {
-        out.push_back(',');
-        Signed(out, state.levels.usedCount);
-        // A satellite that is not tracked has an empty cell, not a level of 0.
-        for (int prn = 1; prn <= kMaxPrn; ++prn) {
-            const float level = state.levels.levelByPrn[prn];
-            if (level != 0.0f)
-                Number(out, 1, double(level));
-            else
-                Blank(out);
+        // Kept with the levels it was made for (per thread), as the modes.
+        struct Levels {
+            int32_t used;
+            float level[kMaxPrn];
+        };
+        Levels now;
+        now.used = state.levels.usedCount;
+        std::memcpy(now.level, state.levels.levelByPrn + 1, sizeof now.level);
+        thread_local Levels t_levels;
+        thread_local std::string t_text;
+        if (t_text.empty() || std::memcmp(&now, &t_levels, sizeof now) != 0) {
+            t_text.clear();
+            RowText cells(t_text);
+            cells.push_back(',');
+            Signed(cells, state.levels.usedCount);
+            // A satellite that is not tracked has an empty cell, not a level of 0.
+            for (int prn = 1; prn <= kMaxPrn; ++prn) {
+                const float level = state.levels.levelByPrn[prn];
+                if (level != 0.0f)
+                    Number(cells, 1, double(level), kCellLevel + prn);
+                else
+                    Blank(cells);
+            }
+            cells.flush();
+            t_levels = now;
         }
+        out += t_text;
     }
     if (c.has(DataColumn::Counter)) {
         out.push_back(',');
@@ -309,15 +480,15 @@ void AppendDataLogRow(std::string& out, const DataLogColumns& c, const ReceiverS
                 out.push_back(',');
                 Unsigned(out, v);
             }
-            Number(out, 2, d->first);
-            Number(out, 2, d->second);
+            Number(out, 2, d->first, kCellDiagFirst);
+            Number(out, 2, d->second, kCellDiagSecond);
         } else {
             Blank(out, 6);
         }
     }
     if (c.has(DataColumn::Voltmeter)) {
         if (extras && extras->voltmeter)
-            Number(out, 6, *extras->voltmeter);
+            Number(out, 6, *extras->voltmeter, kCellVoltmeter);
         else
             Blank(out);
     }
