@@ -265,7 +265,7 @@ char* WriteDecimal(char* out, uint64_t digits, int exponent, U128 (*whole)(const
             // ddd.ddd: the digits, then the fraction's moved one on (fixed
             // sizes, within the room).
             const int whole = sci + 1;
-            char d[24];
+            char d[48];   // the copies read past the digits
             WriteDigits(d, digits, n);
             std::memcpy(out, d, 20);
             std::memcpy(out + whole + 1, d + whole, 20);
