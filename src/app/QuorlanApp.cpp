@@ -285,6 +285,10 @@ void QuorlanApp::createWindows()
     std::string notStarted;
     m_sharing = ConnectSharing(*m_link, m_main.get(), menuAccess(),
                                {m_options.command.share, m_options.command.metrics}, m_iniPath, &notStarted);
+    // The web page of this one unit on the metrics server, from the live
+    // plots' history, the events and the health light.
+    m_sharing->serveWebPage(m_plots->history(), *m_events,
+                            [this] { return m_alerts ? m_alerts->verdict() : AlertVerdict(); });
     // Another monitor may hold the port: this one says so and runs on without it.
     if (!notStarted.empty()) {
         QString text = QString::fromStdString(notStarted).trimmed();

@@ -8,33 +8,22 @@
 
 #include "share/ListenAddress.h"
 #include "share/MetricsPage.h"
-#include "share/WebPage.h"
+#include "platform/SystemClock.h"
 
-namespace {
-std::string Compact(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
-}
-
-MetricsServer::Page Json(const QJsonObject& o)
-{
-    return {200, "application/json", Compact(o), "Cache-Control: no-store\r\n"};
-}
-
-MetricsServer::Page NoUnit()
-{
-    return {404, "application/json", "{\"error\":\"no such unit\"}"};
-}
-
-// One event of a stream: a unit's state as /api/units has it.
-std::string StreamEvent(const QJsonObject& unit)
-{
-    return "data: " + Compact(unit) + "\n\n";
-}
-} // namespace
 
 HeadlessMonitor::HeadlessMonitor(QObject* parent)
-    : QObject(parent), m_server([this] { return metricsPage(); })
+    : QObject(parent),
+      m_server([this] { return metricsPage(); }),
+      m_web(
+          m_server,
+          [this] {
+              std::vector<const WebUnit*> units;
+              units.reserve(m_units.size());
+              for (const auto& [name, unit] : m_units)
+                  units.push_back(unit.get());
+              return units;
+          },
+          [] { return HostSystemClock().nowUnixMs(); })
 {
     report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     m_server.addPage("/healthz", [this](const std::string&) {
@@ -56,37 +45,6 @@ HeadlessMonitor::HeadlessMonitor(QObject* parent)
                                        QJsonDocument(it->second->json()).toJson(QJsonDocument::Compact).toStdString()};
         },
         true);
-    AddWebPage(m_server, [this](const std::string& name) { return m_units.count(name) > 0; });
-    m_server.addQueryPage(
-        "/api/history",
-        [this](const std::string& path, const std::string& query) {
-            auto it = m_units.find(path.substr(13));
-            if (it == m_units.end())
-                return NoUnit();
-            const std::string s = QueryValue(query, "seconds");
-            const std::string b = QueryValue(query, "points");
-            char* end = nullptr;
-            const long long seconds = s.empty() ? 3600 : std::strtoll(s.c_str(), &end, 10);
-            if (!s.empty() && (*end || seconds < 1 || seconds > int64_t(MonitoredUnit::kHistorySeconds)))
-                return MetricsServer::Page{400, "application/json",
-                                           "{\"error\":\"seconds must be 1 to 86400\"}"};
-            const long buckets = b.empty() ? 600 : std::strtol(b.c_str(), &end, 10);
-            if (!b.empty() && (*end || buckets < 1 || buckets > 4000))
-                return MetricsServer::Page{400, "application/json", "{\"error\":\"points must be 1 to 4000\"}"};
-            return Json(it->second->historyJson(seconds, int(buckets)));
-        },
-        true);
-    m_server.addPage(
-        "/api/events",
-        [this](const std::string& path) {
-            auto it = m_units.find(path.substr(12));
-            return it == m_units.end() ? NoUnit() : Json(it->second->eventsJson(50));
-        },
-        true);
-    m_server.addStream("/api/stream", [this](const std::string& path) { return streamEvents(path); }, true);
-    m_publish = new QTimer(this);
-    m_publish->setInterval(kPublishMs);
-    connect(m_publish, &QTimer::timeout, this, [this] { publish(); });
     m_timer = new QTimer(this);
     m_timer->setInterval(kStepMs);
     connect(m_timer, &QTimer::timeout, this, [this] { step(); });
@@ -110,13 +68,14 @@ bool HeadlessMonitor::start(const MonitorConfig& config, std::string* error)
     for (const UnitConfig& u : config.units)
         startUnit(u);
     m_timer->start();
-    m_publish->start();
+    m_web.start();
     return true;
 }
 
 void HeadlessMonitor::startUnit(const UnitConfig& u)
 {
-    auto unit = std::make_unique<MonitoredUnit>(u, m_config.logDir, m_config.retentionDays);
+    auto unit = makeUnit ? makeUnit(u, m_config.logDir, m_config.retentionDays)
+                         : std::make_unique<MonitoredUnit>(u, m_config.logDir, m_config.retentionDays);
     unit->report = [this](const std::string& name, const std::string& line) {
         if (report)
             report(name + ": " + line);
@@ -163,7 +122,7 @@ std::string HeadlessMonitor::apply(const MonitorConfig& config)
 void HeadlessMonitor::stop()
 {
     m_timer->stop();
-    m_publish->stop();
+    m_web.stop();
     m_units.clear();
     m_server.stop();
 }
@@ -204,42 +163,4 @@ std::string HeadlessMonitor::unitsJson() const
     for (const auto& [name, unit] : m_units)
         units.append(unit->json());
     return QJsonDocument(QJsonObject{{"units", units}}).toJson(QJsonDocument::Compact).toStdString();
-}
-
-std::optional<std::string> HeadlessMonitor::streamEvents(const std::string& path) const
-{
-    const std::string base = "/api/stream";
-    if (path == base) {
-        std::string out;
-        for (const auto& [name, unit] : m_units)
-            out += StreamEvent(unit->json());
-        return out;
-    }
-    auto it = m_units.find(path.substr(std::min(path.size(), base.size() + 1)));
-    if (path.size() <= base.size() + 1 || it == m_units.end())
-        return std::nullopt;
-    return StreamEvent(it->second->json());
-}
-
-void HeadlessMonitor::publish()
-{
-    const std::vector<std::string> paths = m_server.streamPaths();
-    if (paths.empty())
-        return;
-    // Each unit's state is made once, whichever streams want it.
-    std::map<std::string, std::string> events;
-    for (const std::string& path : paths) {
-        const std::string unit = path.size() > 12 ? path.substr(12) : std::string();
-        std::string out;
-        for (const auto& [name, u] : m_units) {
-            if (!unit.empty() && name != unit)
-                continue;
-            auto e = events.find(name);
-            if (e == events.end())
-                e = events.emplace(name, StreamEvent(u->json())).first;
-            out += e->second;
-        }
-        if (!out.empty())
-            m_server.sendToStreams(path, out);
-    }
 }

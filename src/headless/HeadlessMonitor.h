@@ -17,6 +17,7 @@
 #include "headless/MonitorConfig.h"
 #include "headless/MonitoredUnit.h"
 #include "share/MetricsServer.h"
+#include "share/WebUnits.h"
 
 class QTimer;
 
@@ -25,8 +26,6 @@ class HeadlessMonitor : public QObject {
 public:
     // The loop's interval: a tenth of the link's 100 ms tick.
     static constexpr int kStepMs = 10;
-    // The event streams get every unit's state this often.
-    static constexpr int kPublishMs = 1000;
 
     explicit HeadlessMonitor(QObject* parent = nullptr);
     ~HeadlessMonitor() override;
@@ -45,7 +44,7 @@ public:
     // Sends each open event stream its units' state, one event per unit
     // (the publish timer calls it; tests may too). Nothing is made when no
     // stream is open.
-    void publish();
+    void publish() { m_web.publish(); }
 
     size_t unitCount() const { return m_units.size(); }
     size_t unitsUp() const;
@@ -56,10 +55,14 @@ public:
     std::string metricsPage() const;
     std::string unitsJson() const;
     // The events an event stream of `path` gets now; nothing for no such unit.
-    std::optional<std::string> streamEvents(const std::string& path) const;
+    std::optional<std::string> streamEvents(const std::string& path) const { return m_web.streamEvents(path); }
 
     // Lines for the journal (standard error by default).
     std::function<void(const std::string& line)> report;
+    // Makes a unit of the configuration; by default one on its device with
+    // the program's clocks (benchmarks give theirs).
+    std::function<std::unique_ptr<MonitoredUnit>(const UnitConfig& unit, const std::string& logDir, int retentionDays)>
+        makeUnit;
 
 private:
     void startUnit(const UnitConfig& u);
@@ -68,5 +71,5 @@ private:
     std::map<std::string, std::unique_ptr<MonitoredUnit>> m_units;
     MetricsServer m_server;
     QTimer* m_timer = nullptr;
-    QTimer* m_publish = nullptr;
+    WebUnits m_web;
 };

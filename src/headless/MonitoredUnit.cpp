@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "display/StatusTexts.h"
 #include "platform/Text.h"
 #include "share/ListenAddress.h"
 #include "share/MetricsPage.h"
@@ -483,53 +482,10 @@ QJsonObject MonitoredUnit::json() const
     o["lastErrorTime"] = m_lastError.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(TimeText(m_lastErrorMs)));
     o["packets"] = double(link.packetsReceived);
     o["packetsDropped"] = double(link.packetsDropped);
-    if (st.supplementalCount > 0) {
-        const SupplementalTiming& s = st.supplemental;
-        QJsonObject r;
-        r["time"] = QString::fromStdString(TimeText(link.lastReportUnixMs));
-        r["stale"] = !link.linkUp;
-        r["ppsOffsetNs"] = Number(s.ppsOffset);
-        r["frequencyOffsetPpb"] = Number(s.clockOffset);
-        r["dacVoltage"] = Number(s.dacVoltage);
-        r["temperature"] = Number(s.temperature);
-        r["receiverMode"] = int(s.receiverMode);
-        r["discMode"] = int(s.discMode);
-        r["receiverModeText"] = QString::fromStdString(ReceiverModeText(s.receiverMode));
-        r["discModeText"] = QString::fromStdString(DiscModeText(s.discMode));
-        r["holdoverSeconds"] = double(s.holdover);
-        int used = 0;
-        for (int i = 0; i < st.selection.count && i < kLevelRows; ++i)
-            used += st.selection.sv[i] > 0 ? 1 : 0;
-        r["satellitesUsed"] = used;
-        o["lastReport"] = r;
-        QJsonArray names, criticalTexts, minorTexts;
-        for (int bit = 0; bit < 16; ++bit) {
-            if (s.criticalAlarms & (1u << bit)) {
-                names.append(QString::fromStdString(AlarmLabel(true, bit)));
-                criticalTexts.append(QString::fromStdString(CriticalAlarmName(bit)));
-            }
-            if (s.minorAlarms & (1u << bit)) {
-                names.append(QString::fromStdString(AlarmLabel(false, bit)));
-                minorTexts.append(QString::fromStdString(MinorAlarmName(bit)));
-            }
-        }
-        o["alarms"] = QJsonObject{{"critical", QString::fromStdString(Hex16(s.criticalAlarms))},
-                                  {"minor", QString::fromStdString(Hex16(s.minorAlarms))},
-                                  {"names", names},
-                                  {"criticalTexts", criticalTexts},
-                                  {"minorTexts", minorTexts}};
-    } else {
-        o["lastReport"] = QJsonValue();
-        o["alarms"] = QJsonValue();
-    }
+    AddReceiverJson(o, st, link, health());
     const Glance& g = m_events.glance();
     static const char* const kLevels[] = {"none", "good", "warning", "critical"};
     o["glance"] = QJsonObject{{"level", kLevels[int(g.level)]}, {"text", QString::fromStdString(g.text)}};
-    const AlertVerdict v = health();
-    QJsonArray reasons;
-    for (const std::string& why : v.reasons)
-        reasons.append(QString::fromStdString(why));
-    o["health"] = QJsonObject{{"level", HealthName(v.health)}, {"reasons", reasons}};
     QJsonObject logs;
     for (int i = 0; i < kUnitLogs; ++i)
         logs[UnitLogName(UnitLog(i))] = QJsonObject{{"path", QString::fromStdString(m_logs[i].path)},
@@ -554,50 +510,4 @@ AlertVerdict MonitoredUnit::health() const
     const LinkMetrics link = m_sharing.linkMetrics();
     const bool everUp = m_link.state().supplementalCount > 0 || link.packetsReceived > 0;
     return EvaluateAlerts(m_thresholds, AlertInputsOf(m_link.state(), link.linkUp, everUp));
-}
-
-QJsonObject MonitoredUnit::historyJson(int64_t seconds, int buckets) const
-{
-    seconds = std::clamp<int64_t>(seconds, 1, int64_t(kHistorySeconds));
-    buckets = std::clamp(buckets, 1, 4000);
-    int64_t earliest = 0, latest = wallMs();
-    if (!m_history.empty())
-        m_history.timeBounds(earliest, latest);
-    const int64_t t0 = latest - seconds * 1000;
-    PlotTraces traces;
-    m_history.decimate(t0, latest, buckets, traces);
-    static const char* const kNames[kPlotQuantities] = {"pps", "freq", "dac", "temp"};
-    QJsonObject series;
-    for (int q = 0; q < kPlotQuantities; ++q) {
-        // Times in seconds after `from`, then the value: t, v, t, v, ...
-        QJsonArray points;
-        for (const PlotPoint& p : traces.points[size_t(q)]) {
-            points.append(std::round((p.x - double(t0)) / 100.0) / 10.0);
-            points.append(Number(p.y));
-        }
-        series[kNames[q]] = points;
-    }
-    QJsonObject o;
-    o["name"] = QString::fromStdString(m_config.name);
-    o["seconds"] = double(seconds);
-    o["from"] = QString::fromStdString(TimeText(t0));
-    o["fromMs"] = double(t0);
-    o["to"] = QString::fromStdString(TimeText(latest));
-    o["samples"] = double(traces.samplesInRange);
-    o["series"] = series;
-    return o;
-}
-
-QJsonObject MonitoredUnit::eventsJson(size_t count) const
-{
-    QJsonArray list;
-    for (size_t i = 0; i < m_events.size() && i < count; ++i) {
-        const ReceiverEvent& e = m_events.at(i);
-        list.append(QJsonObject{{"number", double(e.number)},
-                                {"time", QString::fromStdString(TimeText(e.pcMs))},
-                                {"kind", EventKindName(e.kind)},
-                                {"raised", e.raised},
-                                {"text", QString::fromStdString(e.text)}});
-    }
-    return QJsonObject{{"name", QString::fromStdString(m_config.name)}, {"events", list}};
 }

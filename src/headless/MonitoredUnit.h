@@ -22,6 +22,7 @@
 #include "platform/SystemClock.h"
 #include "platform/TransportFactory.h"
 #include "share/LinkSharing.h"
+#include "share/WebUnits.h"
 #include "stability/PlotStability.h"
 #include "zelk/ZelkLink.h"
 
@@ -35,7 +36,7 @@ const char* UnitLogName(UnitLog log);   // "packets", "data", "events"
 // Averaging times of the live deviation on the metrics page, s.
 constexpr int64_t kLiveTaus[] = {1, 10, 100, 1000};
 
-class MonitoredUnit {
+class MonitoredUnit : public WebUnit {
 public:
     static constexpr int64_t kFirstRetryMs = 1000;
     static constexpr int64_t kLastRetryMs = 60000;
@@ -48,7 +49,7 @@ public:
     // subfolder of its own name. The clocks are the program's unless given.
     MonitoredUnit(const UnitConfig& config, std::string logDir, int retentionDays, const Clock& clock = ProgramClock(),
                   const SystemClock* wall = nullptr, std::unique_ptr<SerialTransport> transport = nullptr);
-    ~MonitoredUnit();
+    ~MonitoredUnit() override;
     MonitoredUnit(const MonitoredUnit&) = delete;
     MonitoredUnit& operator=(const MonitoredUnit&) = delete;
 
@@ -62,7 +63,7 @@ public:
     void step();
 
     const UnitConfig& config() const { return m_config; }
-    const std::string& name() const { return m_config.name; }
+    const std::string& name() const override { return m_config.name; }
     ZelkLink& link() { return m_link; }
     const ZelkLink& link() const { return m_link; }
     bool linkUp() const;
@@ -73,24 +74,19 @@ public:
     bool logFailing(UnitLog log) const { return m_logs[int(log)].failing; }
     uint64_t logFailures(UnitLog log) const { return m_logs[int(log)].failures; }
     StabilityResult stability() const { return m_stability.result(); }
-    const ReceiverEvents& events() const { return m_events; }
+    const ReceiverEvents& events() const override { return m_events; }
 
     // Its samples, labelled unit and device.
     void addMetrics(MetricsPage& page) const;
     // Its state for /api/units.
-    QJsonObject json() const;
+    QJsonObject json() const override;
     // The health light: the desktop monitor's alert thresholds on its state.
     AlertVerdict health() const;
 
     // A second of PPS offset, frequency offset, DAC voltage and temperature
     // per report, the last day of them (timed by the PC's clock).
     static constexpr size_t kHistorySeconds = 86400;
-    const PlotHistory& history() const { return m_history; }
-    // The last `seconds` of the history, at most two points (the least and
-    // the most) per quantity in each of `buckets` columns.
-    QJsonObject historyJson(int64_t seconds, int buckets) const;
-    // The latest `count` events, newest first.
-    QJsonObject eventsJson(size_t count) const;
+    const PlotHistory& history() const override { return m_history; }
 
     // Told of what a unit says to the operator (the journal): errors and recoveries.
     std::function<void(const std::string& unit, const std::string& line)> report;

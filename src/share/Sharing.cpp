@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "logging/Alerts.h"
+#include "platform/SystemClock.h"
 #include "ui/Widgets.h"
 #include "share/ShareSettings.h"
 #include "zelk/ZelkLink.h"
@@ -41,6 +43,19 @@ bool Sharing::start(const ShareRequest& cmd, std::string* error)
     if (error)
         *error = all;
     return all.empty();
+}
+
+void Sharing::serveWebPage(const PlotHistory& history, const ReceiverEvents& events,
+                           std::function<AlertVerdict()> health)
+{
+    if (m_web)
+        return;
+    m_webUnit = std::make_unique<LinkWebUnit>("receiver", m_core, history, events, std::move(health));
+    const WebUnit* unit = m_webUnit.get();
+    m_web = std::make_unique<WebUnits>(
+        m_metrics, [unit] { return std::vector<const WebUnit*>{unit}; },
+        [] { return HostSystemClock().nowUnixMs(); });
+    m_web->start();
 }
 
 const ReceiverState& Sharing::receiverState() const

@@ -12,6 +12,7 @@
 #include "share/MetricsServer.h"
 #include "share/SharePort.h"
 #include "share/StreamShareServer.h"
+#include "share/WebUnits.h"
 #include "ui/MenuAccess.h"
 
 struct PortChannel;
@@ -39,6 +40,10 @@ public:
     // False with the reasons, one a line, when a server could not start.
     bool start(const ShareRequest& cmd, std::string* error);
 
+    // The web page of the monitor's one unit ("receiver") on the metrics
+    // server, from the live plots' history, the events and the health light.
+    void serveWebPage(const PlotHistory& history, const ReceiverEvents& events, std::function<AlertVerdict()> health);
+
     const ReceiverState& receiverState() const override;
     LinkMetrics linkMetrics() const override;
 
@@ -47,6 +52,8 @@ private:
     LinkSharing m_core;
     MetricsServer m_metrics;
     std::unique_ptr<TForm_SharePort> m_form;
+    std::unique_ptr<LinkWebUnit> m_webUnit;
+    std::unique_ptr<WebUnits> m_web;
 };
 
 // Builds the sharing of the link, binds "Share Port..." on the main window

@@ -213,6 +213,12 @@ def main():
         assert not refused, refused
         print("PASSED")
         return 0
+    except Exception:
+        # What the monitor said helps to tell a slow machine from a fault.
+        if monitor and os.path.exists(monitor.config + ".log"):
+            with open(monitor.config + ".log", errors="replace") as f:
+                print("zelk-monitord's output:\n" + f.read()[-4000:])
+        raise
     finally:
         if driver:
             driver.quit()

@@ -15,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "display/StatusTexts.h"
 #include "headless/HeadlessMonitor.h"
+#include "logging/Alerts.h"
+#include "logging/PlotHistory.h"
+#include "logging/ReceiverEvents.h"
+#include "share/MetricsPage.h"
 #include "share/MetricsServer.h"
 #include "share/WebPage.h"
+#include "share/WebUnits.h"
 #include "sim/SimPtyServer.h"
 #include "support/HttpGet.h"
 #include "support/Spin.h"
@@ -236,6 +242,51 @@ TEST(WebPage, HeadlessMonitorServesHistoryEventsAndStreamsOfItsUnits)
     const QJsonObject first = QJsonDocument::fromJson(QByteArray::fromStdString(
         one.got.substr(start + 6, one.got.find("\n\n", start) - start - 6))).object();
     EXPECT_EQ(first["name"].toString(), "a");
+}
+
+TEST(WebPage, DesktopMonitorsOneUnitHasTheSameFields)
+{
+    struct Source : MetricsSource {
+        const ReceiverState& receiverState() const override { return state; }
+        LinkMetrics linkMetrics() const override { return link; }
+        ReceiverState state;
+        LinkMetrics link;
+    } source;
+    source.state.supplementalCount = 1;
+    source.state.supplemental.discMode = 2;
+    source.state.supplemental.criticalAlarms = 1u << 1;
+    source.state.supplemental.ppsOffset = 12.5;
+    source.link.linkUp = source.link.portOpen = true;
+    source.link.device = "/dev/<b>x</b>";
+    PlotHistory history(100);
+    for (int i = 0; i < 10; ++i)
+        history.push({1798588800000 + i * 1000, float(i), 0, 2.5f, 40});
+    ReceiverEvents events;
+    events.portOpened("/dev/x");
+    AlertVerdict verdict;
+    verdict.health = Health::Red;
+    verdict.reasons = {"why"};
+    LinkWebUnit unit("receiver", source, history, events, [&] { return verdict; });
+
+    MetricsServer server([] { return std::string(); });
+    WebUnits web(server, [&] { return std::vector<const WebUnit*>{&unit}; }, [] { return int64_t(0); });
+    ASSERT_TRUE(server.start(Loopback()));
+    const quint16 port = server.address().port;
+    EXPECT_EQ(HttpGet(port, "/unit/receiver").status, 200);
+    EXPECT_EQ(JsonOf(HttpGet(port, "/api/history/receiver?seconds=5"))["samples"].toDouble(), 6);
+    EXPECT_EQ(JsonOf(HttpGet(port, "/api/events/receiver"))["events"].toArray().size(), 1);
+
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(
+        web.streamEvents("/api/stream/receiver").value().substr(6))).object();
+    EXPECT_EQ(o["name"].toString(), "receiver");
+    EXPECT_EQ(o["device"].toString(), "/dev/<b>x</b>");
+    EXPECT_EQ(o["state"].toString(), "up");
+    EXPECT_EQ(o["health"].toObject()["level"].toString(), "red");
+    EXPECT_EQ(o["health"].toObject()["reasons"].toArray().at(0).toString(), "why");
+    EXPECT_EQ(o["lastReport"].toObject()["discModeText"].toString().toStdString(), DiscModeText(2));
+    EXPECT_EQ(o["lastReport"].toObject()["ppsOffsetNs"].toDouble(), 12.5);
+    EXPECT_EQ(o["alarms"].toObject()["criticalTexts"].toArray().at(0).toString().toStdString(), CriticalAlarmName(1));
+    EXPECT_FALSE(web.streamEvents("/api/stream/other").has_value());
 }
 
 int main(int argc, char** argv)

@@ -68,7 +68,7 @@
         if (!e || !Array.isArray(e.events)) return;
         eventsBody.replaceChildren(...e.events.map((ev) => {
           const tr = QM.el('tr', ev.raised ? 'raised' : null);
-          tr.append(QM.el('td', null, QM.time(ev.time)), QM.el('td', null, ev.kind), QM.el('td', null, ev.text));
+          tr.append(QM.el('td', null, QM.time(ev.time).replace(' UTC', '')), QM.el('td', null, ev.kind), QM.el('td', null, ev.text));
           return tr;
         }));
       })
