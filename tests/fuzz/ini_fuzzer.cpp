@@ -1,6 +1,6 @@
 // The INI file as the program reads it at start: any bytes give settings
 // the port accepts and a device name that can be opened or none, and
-// sharing limits within their range.
+// sharing limits within their range, and the windows' places.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,5 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHECK(share.maxClients >= 1 && share.maxClients <= 1024);
     CHECK(share.metricsMaxConnections >= 1 && share.metricsMaxConnections <= 1024);
     CHECK(!share.enabled || !share.where.host.empty());
+    // The windows' places: any text gives places or none.
+    for (const auto& [name, at] : ReadWindowPositions(path))
+        CHECK(!name.empty());
     return 0;
 }

@@ -304,6 +304,9 @@ void GuiWindows::mainWindowAtItsSmallestKeepsGroupsApart()
                 if (a != b && !a->isAncestorOf(b) && !b->isAncestorOf(a))
                     QVERIFY2(!inMain(a).intersects(inMain(b)), qPrintable(a->objectName() + " " + b->objectName()));
         }
+        if (qEnvironmentVariableIsSet("QUORLAN_WINDOW_SCREENSHOTS"))
+            QVERIFY(main().grab().save(qEnvironmentVariable("QUORLAN_WINDOW_SCREENSHOTS") +
+                                       (freq ? "/main-smallest-freqref.png" : "/main-smallest.png")));
     }
 }
 
