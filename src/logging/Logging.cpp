@@ -46,6 +46,14 @@ std::string ReplayDataLogPath(const std::string& logPath)
     const std::u8string u = p.u8string();
     return std::string(u.begin(), u.end());
 }
+// The time-stamped log written beside a packet log: its name with .zlt.
+std::string StampedLogPath(const std::string& logPath)
+{
+    std::filesystem::path p = LogPath(logPath);
+    p.replace_extension(std::string(".") + kStampedLogExtension);
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
 // The first of "name-2.ext", "name-3.ext"... beside `path` that no file has.
 std::string FreeSiblingPath(const std::string& path)
 {
@@ -74,6 +82,15 @@ TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, bool developerM
         showZelkError(QString("Cannot write the ZELK log file (%1): received data is not being logged.")
                           .arg(Q(why)));
     };
+    m_stampedLog.onError = [this](const std::string& why) {
+        showZelkError(QString("Cannot write the time-stamped log file (%1): received data is not being logged there.")
+                          .arg(Q(why)));
+    };
+    m_stampedLog.onRecovered = [this](uint64_t lost) {
+        ShowNote(Label_ZelkLogError,
+                 Q(Fmt("Writing the time-stamped log resumed; %llu bytes received meanwhile were not logged.",
+                       static_cast<unsigned long long>(lost))));
+    };
     m_dataLog.onError = [this](const std::string& why) {
         showDataError(QString("Cannot write the data log file (%1): records are being lost.").arg(Q(why)));
     };
@@ -81,8 +98,10 @@ TForm_Logging::TForm_Logging(ZelkLink& link, Prompter& prompter, bool developerM
     m_dataLog.onClosed = [this] {
         Panel_DataRecords->setText(Q(Fmt("%llu", static_cast<unsigned long long>(m_dataLog.rows()))));
     };
-    m_subs.push_back(m_link.observers.packetLog.connect(
-        [this](PortChannel&, const uint8_t* bytes, uint32_t n) { AppendRawBlock(bytes, n); }));
+    m_subs.push_back(m_link.observers.packetLog.connect([this](PortChannel& ch, const uint8_t* bytes, uint32_t n) {
+        // When the block's first byte arrived, as the transport saw it.
+        AppendRawBlock(bytes, n, m_stampedLog.running() && ch.transport ? ch.transport->arrivalUnixNs(n) : 0);
+    }));
     m_subs.push_back(m_link.events.dataLogRecord.connect([this] { WriteDataLogRecord(); }));
     m_subs.push_back(m_replay.stepped.connect([this] { replayStepped(); }));
     m_subs.push_back(m_replay.finished.connect([this] { replayFinished(); }));
@@ -136,7 +155,10 @@ FileDialogRequest TForm_Logging::ZelkLogDialog(bool save)
     r.title = "Open ZELK Log File";
     r.fileName = "zelkLog";
     r.defaultExtension = "zlk";
-    r.filter = "ZELK Log Files (*.zlk);;All Files (*.*)";
+    // The reader opens either kind; a log is written as .zlk (and, when
+    // chosen, a .zlt beside it).
+    r.filter = save ? "ZELK Log Files (*.zlk);;All Files (*.*)"
+                    : "ZELK Log Files (*.zlk *.zlt);;Time-Stamped ZELK Logs (*.zlt);;All Files (*.*)";
     r.directory = ".";
     r.save = save;
     return r;
@@ -172,9 +194,10 @@ void TForm_Logging::UpdateLogIndicators()
     emit logIndicatorsChanged(m_packetLog.running(), m_dataLog.running());
 }
 
-void TForm_Logging::AppendRawBlock(const uint8_t* bytes, uint32_t count)
+void TForm_Logging::AppendRawBlock(const uint8_t* bytes, uint32_t count, int64_t unixNs)
 {
     m_packetLog.AppendRawBlock(bytes, count);
+    m_stampedLog.AppendRawBlock(bytes, count, unixNs);
 }
 
 void TForm_Logging::showZelkError(const QString& text)
@@ -206,6 +229,8 @@ void TForm_Logging::Button_StartStopLogClick()
     Label_ZelkLogError->hide();
     if (m_packetLog.running()) {
         m_packetLog.stop();
+        m_stampedLog.stop();
+        CheckBox_StampedLog->setEnabled(true);
         Button_StartStopLog->setText("Start ZELK Log");
         Panel_ZelkLogging->setText("Logging Off");
         Panel_ZelkLogging->setColor(QColor());
@@ -215,9 +240,16 @@ void TForm_Logging::Button_StartStopLogClick()
             return;
         Panel_ZelkLogFile->setText(Q(path));
         std::string why;
-        if (!m_packetLog.start(path, &why)) {
+        const std::string stampedPath = StampedLogPath(path);
+        if (CheckBox_StampedLog->isChecked() && LogPath(path).lexically_normal() == LogPath(stampedPath).lexically_normal()) {
+            showZelkError(QString("The time-stamped log would replace the ZELK log %1 itself: name it .zlk.").arg(Q(path)));
+        } else if (!m_packetLog.start(path, &why)) {
             showZelkError(QString("Cannot create the ZELK log file (%1).").arg(Q(why)));
+        } else if (CheckBox_StampedLog->isChecked() && !m_stampedLog.start(stampedPath, &why, LogKind::Stamped)) {
+            m_packetLog.stop();
+            showZelkError(QString("Cannot create the time-stamped log file %1 (%2).").arg(Q(stampedPath), Q(why)));
         } else {
+            CheckBox_StampedLog->setEnabled(false);
             Label_ZelkLogError->hide();
             Button_StartStopLog->setText("Stop ZELK Log");
             Panel_ZelkLogging->setText("Logging ZELK");
@@ -292,6 +324,7 @@ void TForm_Logging::Button_StartStopReaderClick()
     m_dataLogStartedByReader = startDataLog(dataPath);
     m_dataLog.setBackground(false);
     m_dataLog.setFlushEachRow(false);
+    showPaceNote();
     UpdateLogIndicators();
 }
 
@@ -322,6 +355,17 @@ void TForm_Logging::ComboBox_ReplaySpeedChange(int index)
     if (index != ComboBox_ReplaySpeed->currentIndex())
         ComboBox_ReplaySpeed->setCurrentIndex(index);
     m_replay.setSpeed(ReplaySpeed(index));
+    showPaceNote();
+}
+
+void TForm_Logging::showPaceNote()
+{
+    // A plain log has no machine times to follow.
+    if (m_replay.running() && FollowsMachineTime(m_replay.speed()) && !m_replay.stamped())
+        ShowNote(Label_ZelkLogError, "This log has no machine times (only a .zlt log has): it is paced by the "
+                                     "receiver's seconds instead.");
+    else if (Label_ZelkLogError->styleSheet().isEmpty())
+        Label_ZelkLogError->hide();
 }
 
 void TForm_Logging::Button_PauseReaderClick()

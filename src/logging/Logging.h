@@ -46,6 +46,8 @@ public:
     void setUnitKindCaptions(bool frequencyReference);
     bool dataLogRunning() const { return m_dataLog.running(); }
     bool packetLogRunning() const { return m_packetLog.running(); }
+    // The time-stamped log written beside the packet log, when one is.
+    const PacketLogWriter& stampedLog() const { return m_stampedLog; }
     // The replay runs, or its table is still being closed.
     bool readerRunning() const { return m_replay.running() || m_dataLog.closing(); }
     // The reader's replay: the main window watches its lease.
@@ -60,8 +62,9 @@ public:
     void attachInstruments(Instruments* instruments);
 
     void UpdateLogIndicators();
-    // The packet-log observer of every drained channel.
-    void AppendRawBlock(const uint8_t* bytes, uint32_t count);
+    // The packet-log observer of every drained channel; `unixNs` is the
+    // machine time the block arrived at (0: now).
+    void AppendRawBlock(const uint8_t* bytes, uint32_t count, int64_t unixNs = 0);
     // One data-log record (the dispatcher's and the counter's pacing event).
     void WriteDataLogRecord();
 
@@ -84,7 +87,8 @@ public:
     void Button_StartStopDataClick();
     void Button_ViewDataClick();
 
-    // The file dialog request of the packet log and the reader.
+    // The file dialog request of the packet log and the reader (which
+    // opens either kind of log).
     static FileDialogRequest ZelkLogDialog(bool save);
     static FileDialogRequest DataLogDialog();
 
@@ -124,6 +128,8 @@ private:
     // The counts and the position now (once a frame, at a jump, at the end).
     void showReplayProgress();
     void replayFinished();
+    // Says when a speed by machine time meets a log without them.
+    void showPaceNote();
     void refreshDataControls();
     void showZelkError(const QString& text);
     void showDataError(const QString& text);
@@ -138,6 +144,7 @@ private:
     ZelkLink& m_link;
     Prompter& m_prompter;
     PacketLogWriter m_packetLog;
+    PacketLogWriter m_stampedLog;
     ReplaySession m_replay;
     DataLogWriter m_dataLog;
     bool m_frequencyReference = false;
@@ -156,6 +163,7 @@ private:
     QPushButton* Button_PauseReader = nullptr;
     QSlider* Slider_ReplayPosition = nullptr;
     QLabel* Label_ZelkLogError = nullptr;
+    QCheckBox* CheckBox_StampedLog = nullptr;
 
     TPanel* Panel_DataLogFile = nullptr;
     TPanel* Panel_DataLogging = nullptr;

@@ -74,6 +74,10 @@ TForm_Logging::LogGroup TForm_Logging::buildZelkGroup(bool developerMode)
     zg->addWidget(Button_StartStopLog, 1, 0);
     Panel_ZelkLogging = StatePanel("Panel_ZelkLogging", zelk, "Logging Off");
     zg->addWidget(Panel_ZelkLogging, 1, 1);
+    CheckBox_StampedLog = new QCheckBox("Time-stamped log (.zlt) beside it", zelk);
+    CheckBox_StampedLog->setObjectName("CheckBox_StampedLog");
+    CheckBox_StampedLog->setToolTip("Also write the received bytes with the machine time of each read to a "
+                                    ".zlt file of the same name, for a replay at the recorded pace");
     Button_StartStopReader = new QPushButton("Start Reader", zelk);
     Button_StartStopReader->setObjectName("Button_StartStopReader");
     Button_StartStopReader->setToolTip("Replay a ZELK log through every window in place of the serial port");
@@ -88,10 +92,12 @@ TForm_Logging::LogGroup TForm_Logging::buildZelkGroup(bool developerMode)
     auto* speedLabel = new QLabel("Speed", zelk);
     ComboBox_ReplaySpeed = new QComboBox(zelk);
     ComboBox_ReplaySpeed->setObjectName("ComboBox_ReplaySpeed");
-    for (const char* name : {"1 block/ms", "1x", "10x", "100x", "Fastest"})
+    for (const char* name : {"1 block/ms", "1x", "10x", "100x", "Fastest", "1x machine time", "10x machine time",
+                             "100x machine time"})
         ComboBox_ReplaySpeed->addItem(name);
     ComboBox_ReplaySpeed->setToolTip("How fast the reader replays: one 64 KiB block a millisecond, 1, 10 or 100 "
-                                     "times the receiver's own seconds, or as fast as the machine goes");
+                                     "times the receiver's own seconds, as fast as the machine goes, or 1, 10 or "
+                                     "100 times the machine times of a time-stamped log (.zlt)");
     speedLabel->setBuddy(ComboBox_ReplaySpeed);
     Button_PauseReader = new QPushButton("Pause", zelk);
     Button_PauseReader->setObjectName("Button_PauseReader");
@@ -108,8 +114,9 @@ TForm_Logging::LogGroup TForm_Logging::buildZelkGroup(bool developerMode)
     pace->addWidget(Button_PauseReader);
     pace->addWidget(Slider_ReplayPosition, 1);
     zg->addLayout(pace, 2, 0, 1, 5);
+    zg->addWidget(CheckBox_StampedLog, 3, 0, 1, 5);
     Label_ZelkLogError = ErrorLabel("Label_ZelkLogError", zelk);
-    zg->addWidget(Label_ZelkLogError, 3, 0, 1, 5);
+    zg->addWidget(Label_ZelkLogError, 4, 0, 1, 5);
     Button_StartStopReader->setVisible(developerMode);
     Button_StartStopReader->setEnabled(developerMode);
     bytesLabel->setVisible(developerMode);

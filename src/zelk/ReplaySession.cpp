@@ -1,7 +1,23 @@
 #include "zelk/ReplaySession.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "zelk/ZelkLink.h"
 #include "zelk/reports/ReceiverState.h"
+
+int64_t ReplayPaceFactor(ReplaySpeed speed)
+{
+    switch (speed) {
+    case ReplaySpeed::Real:
+    case ReplaySpeed::MachineReal: return 1;
+    case ReplaySpeed::Ten:
+    case ReplaySpeed::MachineTen: return 10;
+    case ReplaySpeed::Hundred:
+    case ReplaySpeed::MachineHundred: return 100;
+    default: return 0;
+    }
+}
 
 ReplaySession::ReplaySession(ZelkLink& link)
     : m_link(link), m_lease(link), m_step(link.tick().clock(), kReplayStepMs)
@@ -50,6 +66,7 @@ bool ReplaySession::start(std::string* error)
     // The receiver's own seconds pace the replay.
     m_receiverSeconds = 0;
     m_anchored = false;
+    m_lastMachineNs = 0;
     m_timing = m_link.events.stateChanged.connect([this](StateEvent e) {
         if (e != StateEvent::PrimaryTiming)
             return;
@@ -93,8 +110,13 @@ void ReplaySession::endSteps()
 void ReplaySession::setSpeed(ReplaySpeed speed)
 {
     m_speed = speed;
-    const bool paced = speed == ReplaySpeed::Real || speed == ReplaySpeed::Ten || speed == ReplaySpeed::Hundred;
+    // By the receiver's seconds a paced replay reads a little at a time; by
+    // the machine times, a recorded read at a time (a plain log has none:
+    // it is paced by the receiver's seconds).
+    const bool byMachine = FollowsMachineTime(speed) && m_transport.stamped();
+    const bool paced = ReplayPaceFactor(speed) > 0 && !byMachine;
     m_transport.setReadLimit(paced ? kReplayPacedChunk : 0);
+    m_transport.setOneRecordPerRead(byMachine);
     m_anchored = false;
     followPace();
 }
@@ -140,6 +162,35 @@ bool ReplaySession::drainOnce()
     return !(m_transport.atEnd() || !m_lease.intact() || !m_link.mainPort().open);
 }
 
+bool ReplaySession::stepByMachineTime(int64_t factor, int64_t started)
+{
+    const Clock& clock = m_link.tick().clock();
+    bool more = true;
+    for (int reads = 0; more && reads < 4096; ++reads) {
+        const int64_t next = m_transport.nextTimeNs();
+        if (next < 0)
+            return drainOnce();   // the end, or damage: the drain finds it
+        const int64_t now = clock.nowMs();
+        // The first read, after a pause or a jump, and a machine clock that
+        // was set back while recording start the count again.
+        if (!m_anchored || next < m_lastMachineNs) {
+            m_anchored = true;
+            m_anchorMachineNs = next;
+            m_anchorClockMs = now;
+        }
+        // Due when no later than the anchor plus the clock's time since, at
+        // the factor (in unsigned arithmetic: any two recorded times apart).
+        const int64_t elapsedMs = std::min<int64_t>(now - m_anchorClockMs, INT64_MAX / 1000000 / factor);
+        if (uint64_t(next) - uint64_t(m_anchorMachineNs) > uint64_t(elapsedMs * 1000000 * factor))
+            break;
+        m_lastMachineNs = next;
+        more = drainOnce();
+        if (clock.nowMs() - started >= kReplayFastestBudgetMs)
+            break;
+    }
+    return more;
+}
+
 uint32_t ReplaySession::step()
 {
     if (m_state != State::Running || !m_lease.held() || m_paused)
@@ -162,7 +213,11 @@ uint32_t ReplaySession::step()
         }
         break;
     default: {
-        const int64_t factor = m_speed == ReplaySpeed::Real ? 1 : m_speed == ReplaySpeed::Ten ? 10 : 100;
+        const int64_t factor = ReplayPaceFactor(m_speed);
+        if (FollowsMachineTime(m_speed) && m_transport.stamped()) {
+            more = stepByMachineTime(factor, started);
+            break;
+        }
         // Until the first 8F-AB there is no receiver time to keep: read on.
         for (int chunks = 0; more && chunks < 4096; ++chunks) {
             if (!m_anchored)

@@ -29,9 +29,18 @@ constexpr int64_t kReplayFastestBudgetMs = 8;
 constexpr int64_t kReplayPacedChunk = 32;
 
 // How fast a replay goes: one receive buffer a step (the reader's rule), at
-// 1, 10 or 100 times the receiver's own seconds (its 8F-AB), or as fast as
-// the steps' time budget allows.
-enum class ReplaySpeed : uint8_t { Blocks, Real, Ten, Hundred, Fastest };
+// 1, 10 or 100 times the receiver's own seconds (its 8F-AB), as fast as the
+// steps' time budget allows, or at 1, 10 or 100 times the machine times a
+// time-stamped log recorded with each read (a plain log has none: it goes
+// by the receiver's seconds at that factor).
+enum class ReplaySpeed : uint8_t { Blocks, Real, Ten, Hundred, Fastest, MachineReal, MachineTen, MachineHundred };
+// The factor of a paced speed (1, 10, 100), 0 for the others.
+int64_t ReplayPaceFactor(ReplaySpeed speed);
+// A speed that follows the machine times of a time-stamped log.
+constexpr bool FollowsMachineTime(ReplaySpeed s)
+{
+    return s == ReplaySpeed::MachineReal || s == ReplaySpeed::MachineTen || s == ReplaySpeed::MachineHundred;
+}
 
 class ReplaySession {
 public:
@@ -74,6 +83,11 @@ public:
     uint64_t fileSize() const { return m_transport.size(); }
     // The receiver's time (GPS seconds) of the last 8F-AB replayed, 0 before one.
     int64_t receiverSeconds() const { return m_receiverSeconds; }
+    // The file is a time-stamped log (known once opened).
+    bool stamped() const { return m_transport.stamped(); }
+    // Of a time-stamped log, the machine time (ns since 1970) of the last
+    // read replayed; 0 before one.
+    int64_t machineTimeNs() const { return m_transport.arrivalUnixNs(0); }
 
     State state() const { return m_state; }
     bool running() const { return m_state == State::Running; }
@@ -93,6 +107,9 @@ private:
     bool drainOnce();
     // How far (in receiver ms) a paced replay may go by now.
     void anchorPace();
+    // The reads of a time-stamped log that are due by now at `factor` times
+    // their machine times; false when the replay is over.
+    bool stepByMachineTime(int64_t factor, int64_t started);
     // Whether the loop asks for a step on every pass (see MainTick::setEveryPass).
     void followPace();
     bool everyPass() const;
@@ -115,4 +132,7 @@ private:
     bool m_anchored = false;
     int64_t m_anchorReceiverMs = 0;
     int64_t m_anchorClockMs = 0;
+    // Paced by machine time: the read the count started at, the last one replayed.
+    int64_t m_anchorMachineNs = 0;
+    int64_t m_lastMachineNs = 0;
 };

@@ -17,6 +17,7 @@
 #include "customer/CustomerDecode.h"
 #include "logging/DecodeHelp.h"
 #include "logging/DecodeOutput.h"
+#include "platform/StampedLog.h"
 #include "platform/TransportFactory.h"
 #include "platform/Version.h"
 #include "zelk/reports/WeekRollover.h"
@@ -28,7 +29,10 @@ const char kUsage[] =
     "Usage: zelk-decode [--summary | --csv | --customer] [--week-rollover] FILE|-|tcp://HOST:PORT\n"
     "\n"
     "Decodes a packet log (the bytes received from the receiver, as read, no\n"
-    "header; '-' reads standard input), or live what a TCP server sends (a\n"
+    "header; '-' reads standard input) or a time-stamped log (.zlt: the same\n"
+    "bytes in records with the machine time of each read, told apart by its\n"
+    "header; a damaged one is decoded up to the damage, which is said), or\n"
+    "live what a TCP server sends (a\n"
     "monitor's shared port, a serial server) until it closes the connection,\n"
     "each packet as soon as it is complete. The stream is framed exactly as the\n"
     "monitor frames it: leading garbage, broken and overlong frames are handled\n"
@@ -95,8 +99,8 @@ const char kUsageNotes[] =
     "what was read is decoded and the summary or the table is printed.\n"
     "\n"
     "Exit status: 0 when the input was read to its end or interrupted, 2 when it\n"
-    "could not be opened or read, the output could not be written, or the\n"
-    "arguments are wrong.\n";
+    "could not be opened or read, a time-stamped log is damaged, the output\n"
+    "could not be written, or the arguments are wrong.\n";
 
 // SIGINT and SIGTERM set the flag and wake the network loop through the pipe;
 // a blocked read returns (no SA_RESTART) and the input ends there.
@@ -320,19 +324,26 @@ int main(int argc, char** argv)
         writer->setWeekRollover(BuildGpsWeek());
     auto failed = [&] { return customer ? customerWriter->failed() : writer->failed(); };
 
+    // A plain log or a time-stamped one (its records' bytes, in order),
+    // through the reader the monitor's replay uses. An interrupt ends the input.
+    LogReader reader([&](uint8_t* buffer, size_t max) -> size_t {
+        return g_interrupted ? 0 : std::fread(buffer, 1, max, in);
+    });
     // Blocks are read straight into the channel's receive buffer, as a drain would.
     int rc = 0;
     for (;;) {
-        const size_t n = std::fread(channel->receiveBuffer, 1, kReceiveBufferSize, in);
+        const size_t n = reader.read(channel->receiveBuffer, kReceiveBufferSize);
         if (customer)
             customerWriter->feed(channel->receiveBuffer, n);
         else if (n > 0)
             DecodeBytes(*writer, *channel, channel->receiveBuffer, uint32_t(n));
         if (g_interrupted)
             break;
-        if (n < size_t(kReceiveBufferSize)) {
+        if (reader.atEnd()) {
             if (std::ferror(in))
                 rc = Fail(std::string("cannot read ") + name + ": " + std::strerror(errno));
+            else if (!reader.error().empty())
+                rc = Fail(name + std::string(": ") + reader.error() + " (decoded up to there)");
             break;
         }
         if (failed())
