@@ -303,7 +303,7 @@ void TForm_Diag::ShowVelocityFix(const VelocityFix& fix)
 void TForm_Diag::ShowSupplementalTiming(const SupplementalTiming& s)
 {
     Shape_PosProActive->setBrushColor(s.posPropActive ? Colors::Lime : Colors::Gray);
-    Panel_DimMode->setText(Q(Fmt("%d", int(s.dimensionMode))));
+    Panel_DimMode->setText(QString::number(int(s.dimensionMode)));
 }
 
 void TForm_Diag::ShowPpsDiagnostics(const PpsDiagRecord& d)

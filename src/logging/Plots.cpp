@@ -344,7 +344,9 @@ void TForm_Plots::followCounter(Instruments& instruments)
 
 void TForm_Plots::onStateEvent(StateEvent e)
 {
-    if (!ours())
+    // Only the two timing reports take the wall clock's time (a replay brings
+    // thousands of reports a step, most of them of other kinds).
+    if (!ours() || (e != StateEvent::PrimaryTiming && e != StateEvent::SupplementalTiming))
         return;
     const int64_t wall = m_wallClock();
     if (e == StateEvent::PrimaryTiming) {

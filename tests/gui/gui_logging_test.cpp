@@ -18,6 +18,7 @@
 #include "support/FakeTransport.h"
 #include "support/Hold.h"
 #include "platform/Clock.h"
+#include "platform/StampedLog.h"
 #include "zelk/PortLease.h"
 #include "zelk/ZelkLink.h"
 
@@ -381,6 +382,69 @@ private slots:
         QCOMPARE(r.prompter.confirms, 0);
         QCOMPARE(ReadAll(log), bytes);
         QVERIFY(r.calls.isEmpty());
+    }
+
+    void packetLogWritesATimeStampedLogBesideItThatTheReaderPacesBy()
+    {
+        QTemporaryDir tmp;
+        Rig r;
+        auto* box = r.get<QCheckBox>("CheckBox_StampedLog");
+        box->setChecked(true);
+        const QString log = tmp.filePath("live.zlk");
+        r.prompter.fileAnswer = log.toStdString();
+        r.click("Button_StartStopLog");
+        QVERIFY(!box->isEnabled());   // fixed while the log runs
+        Bytes fed;
+        std::vector<Bytes> reads;
+        for (uint32_t s = 0; s < 3; ++s) {
+            reads.push_back(Second(100 + s));
+            r.port.feed(reads.back());
+            r.link.Tick();
+            fed.insert(fed.end(), reads.back().begin(), reads.back().end());
+        }
+        r.click("Button_StartStopLog");
+        QVERIFY(box->isEnabled());
+        QCOMPARE(ReadAll(log), fed);   // the plain log as it always was
+
+        // Beside it, each read a record of its bytes and the machine time.
+        const QString stamped = tmp.filePath("live.zlt");
+        const Bytes file = ReadAll(stamped);
+        size_t at = 0;
+        LogReader reader([&](uint8_t* out, size_t max) {
+            const size_t n = std::min(max, file.size() - at);
+            std::copy_n(file.begin() + std::ptrdiff_t(at), n, out);
+            at += n;
+            return n;
+        });
+        const int64_t now = (QDateTime::currentMSecsSinceEpoch() + 1) * 1000000;
+        int64_t before = 0;
+        for (const Bytes& read : reads) {
+            const int64_t t = reader.nextTimeNs();
+            QVERIFY(t >= before && t <= now && t > now - 60LL * 1000000000);
+            before = t;
+            Bytes got(read.size() + 8);
+            got.resize(reader.read(got.data(), got.size(), true));
+            QCOMPARE(got, read);
+        }
+        QCOMPARE(reader.nextTimeNs(), int64_t(-1));
+        QVERIFY(reader.error().empty());
+
+        // The reader replays it by those times; a plain log at that speed says it has none.
+        r.form->ComboBox_ReplaySpeedChange(int(ReplaySpeed::MachineHundred));
+        r.prompter.fileAnswer = stamped.toStdString();
+        r.click("Button_StartStopReader");
+        QVERIFY(r.form->replay().stamped());
+        QVERIFY(r.get<QLabel>("Label_ZelkLogError")->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
+        QCOMPARE(r.link.state().primaryCount, uint32_t(3));
+        QCOMPARE(LineCount(tmp.filePath("live.csv")), 4);
+        r.prompter.fileAnswer = log.toStdString();
+        r.prompter.confirmAnswer = true;
+        r.click("Button_StartStopReader");
+        QVERIFY(r.get<QLabel>("Label_ZelkLogError")->isVisible());
+        QVERIFY(r.text("Label_ZelkLogError").contains("no machine times"));
+        QTRY_VERIFY_WITH_TIMEOUT(!r.form->readerRunning(), 5000);
+        QCOMPARE(r.link.state().primaryCount, uint32_t(3));
     }
 
     void packetLogKeepsItsFileAcrossAReplay()
