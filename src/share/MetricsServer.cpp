@@ -229,7 +229,8 @@ void MetricsServer::readFrom(Conn* c)
             answer(c, 404, "Not Found", "text/plain; charset=utf-8", "not found\n", head);
         } else if (head) {
             answer(c, 200, "OK", "text/event-stream", std::string(), true, "Cache-Control: no-store\r\n");
-        } else if (streamCount() >= m_maxStreams) {
+        } else if (streamCount() >= std::min(m_maxStreams, std::max(1, m_maxConnections / 2))) {
+            // Streams hold their connections: half of them at most, so that scrapes get in.
             answer(c, 503, "Service Unavailable", "text/plain; charset=utf-8", "too many streams\n", false,
                    "Retry-After: 5\r\n");
         } else {

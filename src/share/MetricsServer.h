@@ -41,7 +41,8 @@ public:
     static constexpr int kDefaultIdleTimeoutMs = 5000;
     // Descriptors kept free below the process's limit.
     static constexpr int kDescriptorReserve = 64;
-    // Event streams held at once (of the connections); one more is answered 503.
+    // Event streams held at once, and at most half the connections; one
+    // more is answered 503.
     static constexpr int kDefaultMaxStreams = 8;
     // A stream with this much unsent is closed: its reader does not keep up.
     static constexpr qint64 kStreamBacklogBytes = 1 << 20;

@@ -201,11 +201,14 @@ def main():
         wait_for("live", lambda: driver.find_element(By.ID, "conn").text == "live", 20)
         monitor.stop()
         wait_for("reconnecting", lambda: driver.find_element(By.ID, "conn").text == "reconnecting", 20)
+        wait_for("the cards greyed as old", lambda: all(
+            "stale" in c.get_attribute("class") for c in driver.find_elements(By.CSS_SELECTOR, "article.card")), 20)
         before = field(driver, "normal", "lastReport")
         monitor.start()
         wait_for("live again", lambda: driver.find_element(By.ID, "conn").text == "live", 30)
         wait_for("a new report after the restart", lambda: field(driver, "normal", "lastReport") not in
                  (None, "\u2013", before), 30)
+        wait_for("the card live again", lambda: "stale" not in card(driver, "normal").get_attribute("class"), 20)
         print("after the restart: " + field(driver, "normal", "lastReport"))
 
         refused = [e["message"] for e in driver.get_log("browser")

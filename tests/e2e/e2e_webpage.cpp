@@ -166,6 +166,10 @@ TEST(WebPage, StreamsStayOpenWithinTheirCapAndAReaderThatFallsBehindIsClosed)
         30000, 1));
     EXPECT_EQ(server.streamCount(), 1);
     EXPECT_FALSE(a.closed());
+
+    // Streams hold half the connections at most, whatever their own cap.
+    server.setMaxConnections(2);
+    EXPECT_EQ(Answer(port, "/s/d").substr(0, 12), "HTTP/1.1 503");
 }
 
 TEST(WebPage, HeadlessMonitorServesHistoryEventsAndStreamsOfItsUnits)

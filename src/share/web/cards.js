@@ -18,5 +18,13 @@
     }
     QM.updateCard(card, u);
     card.dataset.updated = String(Date.now());
+    card.classList.remove('stale');
   });
+  // A card the stream has not told of for 5 s (the monitor away, the unit
+  // removed from its configuration) is greyed: its figures are old.
+  setInterval(() => {
+    const now = Date.now();
+    for (const card of cards.values())
+      card.classList.toggle('stale', now - Number(card.dataset.updated || 0) > 5000);
+  }, 1000);
 })();
