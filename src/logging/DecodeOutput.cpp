@@ -190,6 +190,7 @@ DecodeWriter::Member* DecodeWriter::newMember(size_t at, std::string_view n)
     m.name = n.data();
     m.nameSize = uint32_t(n.size());
     m.kind = Kind::None;
+    m.valueKept = false;
     char* out = m.text;
     *out++ = ',';
     if (!n.empty()) {
@@ -203,28 +204,23 @@ DecodeWriter::Member* DecodeWriter::newMember(size_t at, std::string_view n)
     return &m;
 }
 
-// The value's text after the member's key.
-void DecodeWriter::formatMember(Member& m, Kind kind, uint64_t bits)
+// The JSON text of a number member's value at `out`; returns its end.
+char* DecodeWriter::valueText(char* out, Kind kind, uint64_t bits)
 {
-    char* out = m.text + m.keySize;
     switch (kind) {
-    case Kind::Unsigned: out = UnsignedText(out, bits); break;
-    case Kind::Signed: out = SignedText(out, int64_t(bits)); break;
+    case Kind::Unsigned: return UnsignedText(out, bits);
+    case Kind::Signed: return SignedText(out, int64_t(bits));
     case Kind::Float: {
         const float v = std::bit_cast<float>(uint32_t(bits));
-        out = std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
-        break;
+        return std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
     }
     case Kind::Double: {
         const double v = std::bit_cast<double>(bits);
-        out = std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
-        break;
+        return std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
     }
     case Kind::None: break;
     }
-    m.size = uint8_t(out - m.text);
-    m.kind = kind;
-    m.bits = bits;
+    return out;
 }
 
 // A number member written as it would be without the member texts.
@@ -258,15 +254,37 @@ inline void DecodeWriter::cachedField(std::string_view n, Kind kind, uint64_t bi
     }
     const size_t skip = !m_first || m_depth == 0 ? 0 : 1;   // the comma only when due
     m_first = false;
-    if (m->kind != kind || m->bits != bits)
-        formatMember(*m, kind, bits);
     // Copies of 32 bytes (the buffer and the text have the room).
     const char* from = m->text + skip;
     char* to = m_buffer + m_used;
-    const size_t size = m->size - skip;
-    for (size_t done = 0; done < size; done += 32)
+    const bool same = m->kind == kind && m->bits == bits;
+    if (same && m->valueKept) {
+        const size_t size = m->size - skip;
+        for (size_t done = 0; done < size; done += 32)
+            std::memcpy(to + done, from + done, 32);
+        m_used += size;
+        return;
+    }
+    // The key, then the value formatted in place. A value is kept only
+    // when it comes a second time in a row: one that changes with every
+    // report is not copied back for nothing.
+    const size_t keySize = m->keySize - skip;
+    for (size_t done = 0; done < keySize; done += 32)
         std::memcpy(to + done, from + done, 32);
-    m_used += size;
+    char* const value = to + keySize;
+    char* const end = valueText(value, kind, bits);
+    const size_t valueSize = size_t(end - value);
+    if (same) {
+        for (size_t i = 0; i < valueSize; ++i)
+            m->text[m->keySize + i] = value[i];
+        m->size = uint8_t(m->keySize + valueSize);
+        m->valueKept = true;
+    } else {
+        m->kind = kind;
+        m->bits = bits;
+        m->valueKept = false;
+    }
+    m_used = size_t(end - m_buffer);
 }
 
 void DecodeWriter::field(std::string_view n, uint64_t v) { cachedField(n, Kind::Unsigned, v); }

@@ -115,8 +115,8 @@ private:
 
     // JSON: the text of each member that a route's description writes, by
     // its place in the description: the key (comma, quoted name, colon)
-    // made once, then the last value's text, made again only when the
-    // value's bits change. Names are string literals, so a place keeps its
+    // made once, then the last value's text, kept while the value's bits
+    // stay the same. Names are string literals, so a place keeps its
     // name's address. Nothing is allocated once each route was seen.
     static constexpr size_t kMaxName = 48;
     static constexpr size_t kMemberRoom = 128;   // 4 + kMaxName + kShortestTextRoom, in 32-byte copies
@@ -127,7 +127,8 @@ private:
         uint32_t nameSize = 0;
         uint8_t keySize = 0;   // text[0, keySize) is the key, its comma first
         uint8_t size = 0;      // key and value
-        Kind kind = Kind::None;
+        Kind kind = Kind::None;   // the last value's
+        bool valueKept = false;   // the text holds the last value after the key
         uint64_t bits = 0;
         char text[kMemberRoom + 32];   // the 32-byte copies read past the text
     };
@@ -138,7 +139,7 @@ private:
         char text[48];
     };
     Member* newMember(size_t at, std::string_view n);
-    void formatMember(Member& m, Kind kind, uint64_t bits);
+    static char* valueText(char* out, Kind kind, uint64_t bits);
     void plainField(std::string_view n, Kind kind, uint64_t bits);
     void cachedField(std::string_view n, Kind kind, uint64_t bits);
     void header(int route, int id, const uint8_t* payload, int length);

@@ -262,14 +262,23 @@ char* WriteDecimal(char* out, uint64_t digits, int exponent, U128 (*whole)(const
             return out + 19;
         }
         if (sci >= 0) {
-            // ddd.ddd: the digits, then the fraction's moved one on (fixed
-            // sizes, within the room).
+            // ddd.ddd, written in place from the right (no copy of digits
+            // just written: reading them back would stall on the stores).
             const int whole = sci + 1;
-            char d[48];   // the copies read past the digits
-            WriteDigits(d, digits, n);
-            std::memcpy(out, d, 20);
-            std::memcpy(out + whole + 1, d + whole, 20);
-            out[whole] = '.';
+            int fraction = n - whole;
+            char* p = out + n + 1;
+            uint64_t v = digits;
+            for (; fraction >= 2; fraction -= 2) {
+                p -= 2;
+                std::memcpy(p, kPairs + 2 * (v % 100), 2);
+                v /= 100;
+            }
+            if (fraction == 1) {
+                *--p = char('0' + v % 10);
+                v /= 10;
+            }
+            *--p = '.';
+            WriteDigits(out, v, whole);
             return out + n + 1;
         }
         // 0.000ddd

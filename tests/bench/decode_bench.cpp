@@ -1,13 +1,14 @@
 // Throughput of the receive path over a generated log (one 8F-AB, 8F-AC,
 // 0x47 and 0x6D per second of receiver time, 100 MB): framing, decoding,
-// the summary, JSON and CSV writers; and the cost of one main tick at
-// 115200 baud of traffic.
+// the summary, JSON and CSV writers, the writers' shortest number text;
+// and the cost of one main tick at 115200 baud of traffic.
 //
 //   decode_bench [benchmark options]
 //   decode_bench --write-log FILE   writes the 100 MB log (for timing zelk-decode)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "zelk/reports/TimingPackets.h"
 #include "zelk/Codec.h"
 #include "logging/DecodeOutput.h"
+#include "logging/NumberText.h"
 #include "zelk/PortChannel.h"
 #include "zelk/ZelkLink.h"
 #include "support/Hold.h"
@@ -199,6 +201,35 @@ void BM_Writer(benchmark::State& state)
 }
 BENCHMARK(BM_Writer)->Arg(int(DecodeFormat::Summary))->Arg(int(DecodeFormat::Json))->Arg(int(DecodeFormat::Csv))
     ->ArgName("format(0=json,1=summary,2=csv)")->Unit(benchmark::kMillisecond);
+
+// Shortest text of the values the writers format most: the single floats
+// of a supplemental timing report and the doubles of its position, by the
+// writers' formatter (arg 1) and by std::to_chars (arg 0), which gives the
+// same bytes.
+void BM_ShortestText(benchmark::State& state)
+{
+    const bool ours = state.range(0) != 0;
+    std::vector<float> singles;
+    std::vector<double> doubles;
+    uint32_t noise = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const float j = float(noise >> 8) / float(1u << 24) - 0.5f;
+        singles.insert(singles.end(), {8.0f + 4 * j, 0.02f * j, 0.8894f + 0.0001f * j, 42.75f + 0.1f * j});
+        doubles.insert(doubles.end(), {-37.785 + 1e-7 * j, 145.125 + 1e-7 * j, 157.5 + j});
+    }
+    char buf[64];
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        for (float v : singles)
+            bytes += size_t((ours ? ShortestText(buf, v) : std::to_chars(buf, buf + sizeof buf, v).ptr) - buf);
+        for (double v : doubles)
+            bytes += size_t((ours ? ShortestText(buf, v) : std::to_chars(buf, buf + sizeof buf, v).ptr) - buf);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(singles.size() + doubles.size()));
+}
+BENCHMARK(BM_ShortestText)->Arg(0)->Arg(1)->ArgName("ours");
 
 // A device that delivers a fixed slice of the stream per tick, without
 // allocating, and swallows what the request set sends.
