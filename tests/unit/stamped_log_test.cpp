@@ -13,6 +13,7 @@
 #include "logging/PacketLog.h"
 #include "platform/Clock.h"
 #include "platform/StampedLog.h"
+#include "platform/TransportFactory.h"
 #include "support/FakeTransport.h"
 #include "zelk/ReplaySession.h"
 #include "zelk/ZelkLink.h"
@@ -139,6 +140,18 @@ TEST(StampedLog, WrittenBlocksReadBackWithEveryByteAndTime)
     EXPECT_EQ(again, all);
     EXPECT_EQ(plain.reader.kind(), LogKind::Plain);
     EXPECT_EQ(plain.reader.nextTimeNs(), -1);
+
+    // As a device (--port replay:FILE): the stream, each read with its record's time.
+    std::unique_ptr<SerialTransport> device = MakeTransport("replay:" + path);
+    std::string why;
+    ASSERT_TRUE(device->open("replay:" + path, PortSettings{}, why)) << why;
+    Bytes read(all.size() + 10);
+    n = 0;
+    while (int64_t k = device->read(read.data() + n, int64_t(read.size() - n)))
+        n += size_t(k);
+    read.resize(n);
+    EXPECT_EQ(read, all);
+    EXPECT_EQ(device->arrivalUnixNs(1), blocks.back().ns);
     std::remove(path.c_str());
 }
 
