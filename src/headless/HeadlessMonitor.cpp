@@ -65,6 +65,7 @@ bool HeadlessMonitor::start(const MonitorConfig& config, std::string* error)
         return false;
     }
     m_config = config;
+    readThresholds();
     for (const UnitConfig& u : config.units)
         startUnit(u);
     m_timer->start();
@@ -80,6 +81,7 @@ void HeadlessMonitor::startUnit(const UnitConfig& u)
         if (report)
             report(name + ": " + line);
     };
+    unit->setThresholds(m_thresholds);
     unit->start();
     m_units[u.name] = std::move(unit);
 }
@@ -102,6 +104,10 @@ std::string HeadlessMonitor::apply(const MonitorConfig& config)
     }
     const std::string oldMetrics = m_config.metrics;
     m_config = config;
+    // The alerts file is read again: its thresholds may have changed.
+    readThresholds();
+    for (auto& [name, unit] : m_units)
+        unit->setThresholds(m_thresholds);
     for (const UnitConfig& u : config.units)
         if (!m_units.count(u.name)) {
             startUnit(u);
@@ -117,6 +123,11 @@ std::string HeadlessMonitor::apply(const MonitorConfig& config)
             done += "metrics on " + FormatListenAddress(m_server.address()) + "\n";
     }
     return done;
+}
+
+void HeadlessMonitor::readThresholds()
+{
+    m_thresholds = m_config.alerts.empty() ? AlertThresholds() : ReadAlertThresholds(m_config.alerts);
 }
 
 void HeadlessMonitor::stop()

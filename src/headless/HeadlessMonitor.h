@@ -66,8 +66,11 @@ public:
 
 private:
     void startUnit(const UnitConfig& u);
+    // The thresholds of the configuration's alerts file (the defaults without one).
+    void readThresholds();
 
     MonitorConfig m_config;
+    AlertThresholds m_thresholds;
     std::map<std::string, std::unique_ptr<MonitoredUnit>> m_units;
     MetricsServer m_server;
     QTimer* m_timer = nullptr;

@@ -101,6 +101,11 @@ std::string MonitorKey(MonitorConfig& c, const std::string& key, const std::stri
         if (!Integer(v, 1, 36500, n))
             return "retention_days \"" + v + "\" is not 1 to 36500";
         c.retentionDays = int(n);
+    } else if (key == "alerts") {
+        std::ifstream f(v);
+        if (v.empty() || !f)
+            return "alerts \"" + v + "\" cannot be read";
+        c.alerts = v;
     } else {
         return "unknown key \"" + key + "\"";
     }

@@ -32,6 +32,7 @@ struct MonitorConfig {
     std::string metrics = "127.0.0.1:9464";   // [ADDR:]PORT of the HTTP server
     std::string logDir;                       // empty: the working directory
     int retentionDays = 30;                   // logs older than this many days are removed
+    std::string alerts;                       // an INI file whose [Alerts] gives the health light's thresholds
     std::vector<UnitConfig> units;
 };
 

@@ -82,6 +82,7 @@ public:
     QJsonObject json() const override;
     // The health light: the desktop monitor's alert thresholds on its state.
     AlertVerdict health() const;
+    void setThresholds(const AlertThresholds& t) { m_thresholds = t; }
 
     // A second of PPS offset, frequency offset, DAC voltage and temperature
     // per report, the last day of them (timed by the PC's clock).

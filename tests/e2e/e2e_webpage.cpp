@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,12 @@ TEST(WebPage, HeadlessMonitorServesHistoryEventsAndStreamsOfItsUnits)
     b.name = "b";
     b.device = dir.filePath("absent").toStdString();
     config.units = {a, b};
+    // The health light's thresholds from a desktop INI file: alarms not watched.
+    config.alerts = dir.filePath("alerts.ini").toStdString();
+    {
+        std::ofstream f(config.alerts);
+        f << "[Alerts]\nAlarms=0\n";
+    }
     HeadlessMonitor monitor;
     monitor.report = nullptr;
     ASSERT_TRUE(monitor.start(config, &why)) << why;
@@ -223,6 +230,13 @@ TEST(WebPage, HeadlessMonitorServesHistoryEventsAndStreamsOfItsUnits)
     // The unit's fields, the health light's among them, as /api/units has them.
     const QJsonObject unit = JsonOf(HttpGet(port, "/api/units/a"));
     EXPECT_TRUE(unit["health"].toObject()["level"].isString());
+    const QJsonArray reasons = unit["health"].toObject()["reasons"].toArray();
+    for (const QJsonValue& alarm : unit["alarms"].toObject()["minorTexts"].toArray())
+        EXPECT_FALSE(reasons.contains(alarm)) << alarm.toString().toStdString();
+    MonitorConfig refused;
+    EXPECT_FALSE(ParseMonitorConfig("[monitor]\nalerts = " + dir.filePath("none.ini").toStdString() + "\n", "f",
+                                    refused, why));
+    EXPECT_EQ(why.rfind("f:2: alerts", 0), 0u) << why;
     EXPECT_TRUE(unit["lastReport"].toObject()["discModeText"].isString());
 
     // Each stream gets an event per unit of its path at once and every publish.

@@ -1,6 +1,7 @@
 // zelk-monitord: the headless monitor. Watches the units of a configuration
 // file (--config FILE) or of --unit NAME=DEVICE, each on its own port with
-// its own logs, and serves /metrics, /healthz and /api/units over HTTP.
+// its own logs, and serves /metrics, /healthz, /api/units and the web page
+// of the units over HTTP.
 // SIGHUP rereads the file; SIGTERM and SIGINT close every log and exit 0.
 // Needs no display: Qt Core, Network, SerialPort and HttpServer only.
 #include <QCoreApplication>
@@ -38,7 +39,8 @@ void Usage(FILE* to)
                  "                     [--log-dir DIR] [--retention-days N] [--check] [--help] [--version]\n"
                  "  --config FILE        units, one [unit NAME] section each (device, baud,\n"
                  "                       data_bits, parity, stop_bits, logs, share, time_service),\n"
-                 "                       and a [monitor] section (metrics, log_dir, retention_days)\n"
+                 "                       and a [monitor] section (metrics, log_dir, retention_days,\n"
+                 "                       alerts: an INI file with the health light's thresholds)\n"
                  "  --unit NAME=DEVICE   one more unit at 9600 8-N-1 with every log\n"
                  "                       (a serial path, /dev/serial/by-id/..., tcp://host:port)\n"
                  "  --metrics [ADDR:]PORT  the HTTP server (default 127.0.0.1:9464; loopback\n"
