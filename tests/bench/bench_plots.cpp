@@ -1,7 +1,9 @@
 // Cost of the live plots over a full 24-hour history (86400 samples a
 // series): one sample pushed, the min/max decimation, the window's redraw
-// (decimation, QXYSeries::replace, axes) and the redraw with the four charts
-// painted, as the screen would get it.
+// (decimation, QXYSeries::replace, axes), the redraw with the four charts
+// painted, as the screen would get it, and the hover read-out's pick of the
+// drawn sample nearest the cursor along the PPS plot (its jitter puts two
+// points a pixel column, up to 14 ns apart).
 //
 //   bench_plots [benchmark options]      (runs offscreen unless QT_QPA_PLATFORM is set)
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -95,6 +98,23 @@ void BM_RedrawAndPaint24h(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RedrawAndPaint24h)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HoverReadout24h(benchmark::State& state)
+{
+    Window w;
+    PlotView* view = w.form->view(PlotQuantity::Pps);
+    const QPointF a = view->pixelOf({double(kStart), 0}), b = view->pixelOf({double(kStart + 86399 * 1000LL), 0});
+    // Across the samples (the view begins a little before the first).
+    const double left = std::max(a.x(), 0.0) + 60, right = b.x(), y = a.y();
+    int i = 0;
+    int64_t picked = 0;
+    for (auto _ : state) {
+        const double x = left + (right - left) * double(i++ % 997) / 997.0;
+        picked += view->readoutAt(QPointF(x, y));
+    }
+    state.counters["picked"] = double(picked) / double(state.iterations());
+}
+BENCHMARK(BM_HoverReadout24h)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }
