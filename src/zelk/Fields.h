@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+// Names are string literals: a writer may key what it keeps of a name by
+// its address.
 class FieldSink {
 public:
     virtual ~FieldSink() = default;
