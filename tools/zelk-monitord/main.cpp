@@ -3,7 +3,7 @@
 // its own logs, and serves /metrics, /healthz, /api/units and the web page
 // of the units over HTTP.
 // SIGHUP rereads the file; SIGTERM and SIGINT close every log and exit 0.
-// Needs no display: Qt Core, Network, SerialPort and HttpServer only.
+// Needs no display: Qt Core, Network and SerialPort only.
 #include <QCoreApplication>
 #include "platform/Version.h"
 #include <QSocketNotifier>
