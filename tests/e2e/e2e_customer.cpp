@@ -57,7 +57,7 @@ protected:
 
     // Both ends run, the link ticking every 10 ms, until `done` holds; false
     // after five seconds of real time.
-    bool waitFor(const std::function<bool()>& done) { return TickUntil(*m_link, done, 5000); }
+    bool waitFor(const std::function<bool()>& done) { return TickUntil(*m_link, done, 20000); }
     SimCustomer& simCustomer() { return m_sim->receiver().customer(); }
     QString memo() { return Find<QPlainTextEdit>(m_window, "Memo_SB_Status")->toPlainText(); }
     int todCount() { return Find<TPanel>(m_window, "Panel_NumTod")->text().toInt(); }

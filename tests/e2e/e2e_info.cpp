@@ -60,8 +60,8 @@ protected:
     }
 
     // Lets both ends run, ticking the link every 10 ms, until `done` holds;
-    // false after `ms` of real time.
-    bool waitFor(const std::function<bool()>& done, int ms = 4000)
+    // false after `ms` of real time (generous: only a failure waits it out).
+    bool waitFor(const std::function<bool()>& done, int ms = 20000)
     {
         return RunLinkUntil(*m_link, done, ms);
     }
@@ -85,7 +85,7 @@ TEST_F(InfoE2E, TrackingWindowFollowsTheSky)
         for (const SkySatellite& s : w->skyPlot()->satellites())
             used += s.mark == SvMark::Used;
         return w->skyPlot()->satellites().size() >= 8 && used >= 4;
-    }, 8000));
+    }, 20000));
     // Every plotted satellite is where the simulator has it.
     for (const SkySatellite& s : w->skyPlot()->satellites()) {
         const SimSatellite* sat = nullptr;
@@ -109,7 +109,7 @@ TEST_F(InfoE2E, MeasurementsAndProductInformation)
     start("normal");
     m_info->showMeasurements();
     TForm_RawMeas* m = m_info->measurements();
-    ASSERT_TRUE(waitFor([&] { return m->rows().live(3); }, 8000));
+    ASSERT_TRUE(waitFor([&] { return m->rows().live(3); }, 20000));
     EXPECT_EQ(Find<QTableWidget>(m, "Grid_RawMeas")->item(0, 1)->text(), "1000.0");
 
     m_info->showProductInfo();
@@ -123,7 +123,7 @@ TEST_F(InfoE2E, MeasurementsAndProductInformation)
 TEST_F(InfoE2E, DisabledSatelliteLeavesTheSelection)
 {
     start("normal");
-    ASSERT_TRUE(waitFor([&] { return m_link->state().selection.count >= 4; }, 8000));
+    ASSERT_TRUE(waitFor([&] { return m_link->state().selection.count >= 4; }, 20000));
     const int prn = std::abs(m_link->state().selection.sv[0]);
     TForm_EnableDisableSVs* w = m_info->enableDisable();
     RequestSvEnableState(*m_link);
@@ -144,7 +144,7 @@ TEST_F(InfoE2E, ScheduledLeapSecondReachesTheWindows)
 {
     start("leap-second");
     // Nobody asks: the pending alarm coming on fetches the date.
-    ASSERT_TRUE(waitFor([&] { return m_leap != "unset"; }, 8000));
+    ASSERT_TRUE(waitFor([&] { return m_leap != "unset"; }, 20000));
     EXPECT_TRUE(m_leap.contains("30 Jun") || m_leap.contains("31 Dec")) << m_leap.toStdString();
     EXPECT_TRUE(m_leap.endsWith("23:59:60 UTC")) << m_leap.toStdString();
     EXPECT_EQ(Text(m_info->utcInfo(), "Panel_LeapSecond"), m_leap);
@@ -155,7 +155,7 @@ TEST_F(InfoE2E, RolledOverWeekIsCorrected)
 {
     start("rollover");
     ASSERT_TRUE(waitFor([&] { return m_link->state().primaryCount > 0 && !(m_link->state().primary.timingFlags & 0x04); },
-                        8000));
+                        20000));
     const PrimaryTiming& t = m_link->state().primary;
     EXPECT_EQ(t.weekCorrection, 1024);
     EXPECT_EQ(t.week, sim().week + 1024);

@@ -40,8 +40,16 @@ struct Program : RunningProgram {
     void runAndHold(uint64_t seconds)
     {
         ASSERT_TRUE(WaitFor([&] { return sim().receiver().status().elapsed >= seconds; }, 8000));
-        sim().setPaused(true);
-        Spin(400);
+        hold(sim());
+    }
+    // Stops the receiver's time and waits until the monitor has shown its
+    // last second: nothing held back by the simulator, the time on the panel.
+    void hold(SimPtyServer& s)
+    {
+        s.setPaused(true);
+        ASSERT_TRUE(WaitFor([&] {
+            return s.bytesHeld() == 0 && text("Panel_Tow") == QString::number(s.receiver().status().timeOfWeek);
+        }, 10000));
     }
 };
 
@@ -152,9 +160,7 @@ TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
 
     // Reports flow again from the new device.
     ASSERT_TRUE(WaitFor([&] { return second.receiver().status().elapsed >= 4; }, 3000));
-    second.setPaused(true);
-    Spin(400);
-    EXPECT_EQ(p.text("Panel_Tow"), QString::number(second.receiver().status().timeOfWeek));
+    p.hold(second);
     p.main().close();
     second.stop();
 }

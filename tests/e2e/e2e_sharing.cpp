@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -35,6 +37,24 @@ template <typename Pred>
 bool Spin(Pred done, int timeoutMs = kTimeoutMs)
 {
     return SpinEventLoop(done, timeoutMs, 2);
+}
+
+// Bytes queued in the loopback connections to `port`, both ways: sent and
+// not yet taken by the peer (the kernel's table of TCP sockets).
+uint64_t QueuedOnLoopback(uint16_t port)
+{
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);
+    uint64_t queued = 0;
+    while (std::getline(in, line)) {
+        unsigned slot, localIp, localPort, remoteIp, remotePort, state, tx, rx;
+        if (std::sscanf(line.c_str(), " %u: %X:%X %X:%X %X %X:%X", &slot, &localIp, &localPort, &remoteIp,
+                        &remotePort, &state, &tx, &rx) == 8 &&
+            state == 1 && (localPort == port || remotePort == port))
+            queued += tx + rx;
+    }
+    return queued;
 }
 
 // A client that collects all it is sent.
@@ -247,7 +267,10 @@ TEST(Sharing, ZelkDecodeSummaryOnInterruptAndAtTheEnd)
         ASSERT_TRUE(Spin([&] { return server.clientCount() == 1; }));
         server.onRawBlock(frame.data(), frame.size());
         server.onRawBlock(frame.data(), frame.size());
-        Spin([] { return false; }, 200);   // the blocks reach the decoder
+        // The blocks reach the decoder: written out (a few turns of the
+        // loop), and nothing left queued on the connection.
+        int turns = 0;
+        ASSERT_TRUE(Spin([&] { return ++turns > 3 && QueuedOnLoopback(server.address().port) == 0; }));
         if (sig)
             ::kill(pid_t(decode.processId()), sig);
         else
