@@ -101,8 +101,16 @@ void BM_FpgaUploadToTheSimulator(benchmark::State& st)
         diag.Button_ConfigureFPGAClick();
         probe.start();
         tick.start();
-        while (diag.uploadActive())
+        // An upload waits for each acknowledgement without a time limit of
+        // its own; a lost one ends the run with an error, not a hang.
+        QElapsedTimer limit;
+        limit.start();
+        while (diag.uploadActive() && limit.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (diag.uploadActive()) {
+            st.SkipWithError("the upload stalled: an acknowledgement did not come within 120 s");
+            return;
+        }
         totalMs += double(clock.nsecsElapsed() - start) / 1e6;
         tick.stop();
         probe.stop();

@@ -233,7 +233,8 @@ TEST(StabilityInput, HostileLogsStayUnderAHundredMegabytes)
         logs.push_back({"three captures end to end", both});
     }
     for (const auto& [what, bytes] : logs) {
-        const std::string path = testing::TempDir() + "stability-hostile.zlk";
+        // Named by process, so that two test runs on one machine cannot share it.
+        const std::string path = testing::TempDir() + "stability-hostile-" + std::to_string(getpid()) + ".zlk";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
         int status = -1;
         long rss = 0;
