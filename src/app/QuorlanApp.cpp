@@ -31,6 +31,7 @@
 #include "platform/Clock.h"
 #include "logging/Logging.h"
 #include "logging/Plots.h"
+#include "stability/StabilityView.h"
 #include "logging/RawPkts.h"
 #include "logging/ReceiverEvents.h"
 #include "platform/IniFile.h"
@@ -286,9 +287,11 @@ void QuorlanApp::createWindows()
     m_sharing = ConnectSharing(*m_link, m_main.get(), menuAccess(),
                                {m_options.command.share, m_options.command.metrics}, m_iniPath, &notStarted);
     // The web page of this one unit on the metrics server, from the live
-    // plots' history, the events and the health light.
-    m_sharing->serveWebPage(m_plots->history(), *m_events,
-                            [this] { return m_alerts ? m_alerts->verdict() : AlertVerdict(); });
+    // plots' history, the events, the health light and the Allan deviation
+    // of the plots window's Stability view.
+    m_sharing->serveWebPage(
+        m_plots->history(), *m_events, [this] { return m_alerts ? m_alerts->verdict() : AlertVerdict(); },
+        [this] { return m_plots->stabilityView().livePhaseResult(); });
     // Another monitor may hold the port: this one says so and runs on without it.
     if (!notStarted.empty()) {
         QString text = QString::fromStdString(notStarted).trimmed();

@@ -99,6 +99,7 @@ std::string HeadlessMonitor::apply(const MonitorConfig& config)
             done += std::string(next ? "restarted " : "stopped ") + it->first + "\n";
             it = m_units.erase(it);   // stops it, its logs complete
         } else {
+            it->second->setTitle(next->title);   // a heading only: the unit runs on
             ++it;
         }
     }

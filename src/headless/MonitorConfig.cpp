@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Text.h"
 #include "share/ListenAddress.h"
 
 namespace {
@@ -81,6 +82,10 @@ std::string UnitKey(UnitConfig& u, const std::string& key, const std::string& v)
         u.share = v;
     } else if (key == "time_service") {
         u.timeService = v;
+    } else if (key == "title") {
+        if (const std::string why = UnitTitleProblem(v); !why.empty())
+            return "title: " + why;
+        u.title = v;
     } else {
         return "unknown key \"" + key + "\"";
     }
@@ -143,6 +148,35 @@ bool UnitConfig::sameAs(const UnitConfig& o) const
     return name == o.name && device == o.device && a.baudRate == b.baudRate && a.dataBits == b.dataBits &&
            a.parity == b.parity && a.stopBits == b.stopBits && logs == o.logs && share == o.share &&
            timeService == o.timeService;
+}
+
+std::string UnitTitleProblem(const std::string& title)
+{
+    // Decoded as UTF-8 to count characters and to find the control ones
+    // (C0, DEL and C1), which a heading has no use for.
+    size_t chars = 0;
+    for (size_t i = 0; i < title.size(); ++chars) {
+        const auto b = static_cast<unsigned char>(title[i]);
+        const size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > title.size())
+            return "the title is not UTF-8 text";
+        uint32_t cp = len == 1 ? b : b & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            const auto c = static_cast<unsigned char>(title[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return "the title is not UTF-8 text";
+            cp = cp << 6 | (c & 0x3F);
+        }
+        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return "the title is not UTF-8 text";
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+            return Fmt("the title has a control character (U+%04X)", unsigned(cp));
+        i += len;
+    }
+    if (chars > kMaxUnitTitle)
+        return "the title is longer than " + std::to_string(kMaxUnitTitle) + " characters";
+    return {};
 }
 
 std::string UnitNameProblem(const std::string& name)

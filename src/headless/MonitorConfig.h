@@ -24,7 +24,9 @@ struct UnitConfig {
     UnitLogs logs;
     std::string share;         // [ADDR:]PORT of its share server; empty: none
     std::string timeService;   // the time service (a systemd unit) fed by its share port; shown only
+    std::string title;         // free text shown as the unit's heading on the web page; empty: the name
     int line_ = 0;             // the line of its section in the file (0 from --unit)
+    // The same unit, device, line, logs and share (the title aside: it changes in place).
     bool sameAs(const UnitConfig& o) const;
 };
 
@@ -42,6 +44,9 @@ bool ParseMonitorConfig(const std::string& text, const std::string& name, Monito
 bool ReadMonitorConfig(const std::string& path, MonitorConfig& out, std::string& error);
 // One --unit NAME=DEVICE.
 bool ParseUnitArgument(const std::string& arg, UnitConfig& out, std::string& error);
+// Why a unit's title is not one (too long, not UTF-8, a control character), or empty.
+std::string UnitTitleProblem(const std::string& title);
+constexpr size_t kMaxUnitTitle = 120;   // characters
 // Why a unit name is not one, or empty.
 std::string UnitNameProblem(const std::string& name);
 // Adds `unit` unless its name is taken; false with the reason.

@@ -60,11 +60,6 @@ std::string Hex16(unsigned v)
     return Fmt("0x%04X", v & 0xFFFFu);
 }
 
-QJsonValue Number(double v)
-{
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
-}
-
 std::string JsonText(const QJsonObject& o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
@@ -467,6 +462,7 @@ QJsonObject MonitoredUnit::json() const
     const LinkMetrics link = m_sharing.linkMetrics();
     QJsonObject o;
     o["name"] = QString::fromStdString(m_config.name);
+    o["title"] = m_config.title.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(m_config.title));
     o["device"] = QString::fromStdString(m_config.device);
     const char* state = !m_running ? "stopped"
                         : m_waiting ? "waiting"
@@ -492,13 +488,7 @@ QJsonObject MonitoredUnit::json() const
                                                     {"failing", m_logs[i].failing},
                                                     {"failures", double(m_logs[i].failures)}};
     o["logs"] = logs;
-    QJsonObject adev;
-    const StabilityResult r = m_stability.result();
-    for (const StabilityRow& row : r.rows)
-        for (const int64_t tau : kLiveTaus)
-            if (row.m == tau)
-                adev[QString::number(tau)] = Number(row[Deviation::Oadev].value);
-    o["allanDeviation"] = adev;
+    o["allanDeviation"] = AllanDeviationJson(m_stability.result(), {std::begin(kLiveTaus), std::end(kLiveTaus)});
     o["share"] = QString::fromStdString(m_config.share);
     o["shareClients"] = double(link.shareClients);
     o["timeService"] = QString::fromStdString(m_config.timeService);

@@ -63,6 +63,7 @@ public:
     void step();
 
     const UnitConfig& config() const { return m_config; }
+    void setTitle(const std::string& title) { m_config.title = title; }
     const std::string& name() const override { return m_config.name; }
     ZelkLink& link() { return m_link; }
     const ZelkLink& link() const { return m_link; }

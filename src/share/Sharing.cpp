@@ -6,6 +6,7 @@
 #include "platform/SystemClock.h"
 #include "ui/Widgets.h"
 #include "share/ShareSettings.h"
+#include "stability/Deviations.h"
 #include "zelk/ZelkLink.h"
 
 Sharing::Sharing(ZelkLink& link, QWidget* dialogParent, const std::string& iniPath)
@@ -46,11 +47,12 @@ bool Sharing::start(const ShareRequest& cmd, std::string* error)
 }
 
 void Sharing::serveWebPage(const PlotHistory& history, const ReceiverEvents& events,
-                           std::function<AlertVerdict()> health)
+                           std::function<AlertVerdict()> health, std::function<StabilityResult()> stability)
 {
     if (m_web)
         return;
-    m_webUnit = std::make_unique<LinkWebUnit>("receiver", m_core, history, events, std::move(health));
+    m_webUnit = std::make_unique<LinkWebUnit>("receiver", m_core, history, events, std::move(health),
+                                              std::move(stability));
     const WebUnit* unit = m_webUnit.get();
     m_web = std::make_unique<WebUnits>(
         m_metrics, [unit] { return std::vector<const WebUnit*>{unit}; },

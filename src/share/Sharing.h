@@ -41,8 +41,10 @@ public:
     bool start(const ShareRequest& cmd, std::string* error);
 
     // The web page of the monitor's one unit ("receiver") on the metrics
-    // server, from the live plots' history, the events and the health light.
-    void serveWebPage(const PlotHistory& history, const ReceiverEvents& events, std::function<AlertVerdict()> health);
+    // server, from the live plots' history, the events, the health light and
+    // the live statistics of the PPS offset.
+    void serveWebPage(const PlotHistory& history, const ReceiverEvents& events, std::function<AlertVerdict()> health,
+                      std::function<StabilityResult()> stability = {});
 
     const ReceiverState& receiverState() const override;
     LinkMetrics linkMetrics() const override;

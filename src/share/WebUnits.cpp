@@ -19,6 +19,7 @@
 #include "share/MetricsPage.h"
 #include "share/MetricsServer.h"
 #include "share/WebPage.h"
+#include "stability/Deviations.h"
 
 namespace {
 QJsonValue Number(double v)
@@ -158,6 +159,15 @@ QJsonObject HistoryJson(const std::string& name, const PlotHistory& history, int
     return o;
 }
 
+QJsonObject AllanDeviationJson(const StabilityResult& result, const std::vector<int64_t>& taus)
+{
+    QJsonObject adev;
+    for (const StabilityRow& row : result.rows)
+        if (taus.empty() || std::find(taus.begin(), taus.end(), row.m) != taus.end())
+            adev[QString::number(std::llround(row.tau))] = Number(row[Deviation::Oadev].value);
+    return adev;
+}
+
 QJsonObject EventsJson(const std::string& name, const ReceiverEvents& events, size_t count)
 {
     QJsonArray list;
@@ -173,8 +183,14 @@ QJsonObject EventsJson(const std::string& name, const ReceiverEvents& events, si
 }
 
 LinkWebUnit::LinkWebUnit(std::string name, const MetricsSource& source, const PlotHistory& history,
-                         const ReceiverEvents& events, std::function<AlertVerdict()> health)
-    : m_name(std::move(name)), m_source(source), m_history(history), m_events(events), m_health(std::move(health))
+                         const ReceiverEvents& events, std::function<AlertVerdict()> health,
+                         std::function<StabilityResult()> stability)
+    : m_name(std::move(name)),
+      m_source(source),
+      m_history(history),
+      m_events(events),
+      m_health(std::move(health)),
+      m_stability(std::move(stability))
 {
 }
 
@@ -183,6 +199,7 @@ QJsonObject LinkWebUnit::json() const
     const LinkMetrics link = m_source.linkMetrics();
     QJsonObject o;
     o["name"] = QString::fromStdString(m_name);
+    o["title"] = QJsonValue();
     o["device"] = QString::fromStdString(link.device);
     o["state"] = link.linkUp ? "up" : link.portOpen ? "silent" : "closed";
     o["linkUp"] = link.linkUp;
@@ -191,7 +208,7 @@ QJsonObject LinkWebUnit::json() const
     o["packetsDropped"] = double(link.packetsDropped);
     o["lastError"] = QJsonValue();
     o["shareClients"] = double(link.shareClients);
-    o["allanDeviation"] = QJsonObject();
+    o["allanDeviation"] = m_stability ? AllanDeviationJson(m_stability()) : QJsonObject();
     AddReceiverJson(o, m_source.receiverState(), link, m_health ? m_health() : AlertVerdict());
     return o;
 }

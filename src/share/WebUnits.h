@@ -21,6 +21,7 @@ class QTimer;
 class ReceiverEvents;
 struct LinkMetrics;
 struct ReceiverState;
+struct StabilityResult;
 
 // What the page shows of one unit.
 class WebUnit {
@@ -42,15 +43,22 @@ void AddReceiverJson(QJsonObject& o, const ReceiverState& state, const LinkMetri
 // seconds after "fromMs" and value pairs.
 QJsonObject HistoryJson(const std::string& name, const PlotHistory& history, int64_t seconds, int buckets,
                         int64_t nowMs);
+// The overlapping Allan deviation of a result by averaging time in whole
+// seconds ("10": value, null while it has none): the rows of `taus`
+// (factors), or every row when `taus` is empty.
+QJsonObject AllanDeviationJson(const StabilityResult& result, const std::vector<int64_t>& taus = {});
 // The latest `count` events, newest first.
 QJsonObject EventsJson(const std::string& name, const ReceiverEvents& events, size_t count);
 
 // The desktop monitor's one unit: its link's state and figures, the live
-// plots' history, its events and the main window's health light.
+// plots' history and Allan deviation, its events and the main window's
+// health light.
 class LinkWebUnit : public WebUnit {
 public:
+    // `stability`: the live statistics of the PPS offset (the plots window's).
     LinkWebUnit(std::string name, const MetricsSource& source, const PlotHistory& history,
-                const ReceiverEvents& events, std::function<AlertVerdict()> health);
+                const ReceiverEvents& events, std::function<AlertVerdict()> health,
+                std::function<StabilityResult()> stability = {});
     const std::string& name() const override { return m_name; }
     QJsonObject json() const override;
     const PlotHistory& history() const override { return m_history; }
@@ -62,6 +70,7 @@ private:
     const PlotHistory& m_history;
     const ReceiverEvents& m_events;
     std::function<AlertVerdict()> m_health;
+    std::function<StabilityResult()> m_stability;
 };
 
 class WebUnits : public QObject {

@@ -410,6 +410,14 @@ PlotLiveStability& StabilityView::live(StabilityData kind)
     return *slot;
 }
 
+StabilityResult StabilityView::livePhaseResult()
+{
+    if (m_window > 0)
+        return live(StabilityData::Phase).result();
+    const auto& slot = m_live[size_t(StabilityData::Phase)];
+    return slot ? slot->result() : StabilityResult();
+}
+
 void StabilityView::addSample(const StabilitySample& s)
 {
     // Only the statistics already built follow; the other is built from the

@@ -59,6 +59,11 @@ public:
     void refresh();
     void setUnitKindCaptions(bool frequencyReference);
 
+    // The running statistics of the PPS offset (as phase) over the live
+    // window, whatever the view shows: the same model the view draws while
+    // live, built from the history when first asked for and then fed sample
+    // by sample. While a fixed range is shown, the last live window's.
+    StabilityResult livePhaseResult();
     StabilityData dataKind() const;
     const StabilityResult& shownResult() const { return m_result; }
     // The full analysis of what is shown: EDF, intervals, noise, mask verdicts.

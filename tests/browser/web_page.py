@@ -2,10 +2,12 @@
 """The headless monitor's web page in a real browser (Chromium, headless).
 
 zelk-monitord watches three simulated receivers (normal, holdover, antenna
-open) and a unit whose device text is markup. The page must show four cards,
+open) and a unit whose device text is markup and whose title is a script.
+The page must show four cards,
 the holdover card's mode, the antenna-open card's alarm by name, a value that
 changes, a unit page whose PPS plot has points, "reconnecting" while the
-monitor is stopped and live values once it is back, and the markup as text.
+monitor is stopped and live values once it is back, and the markup and the
+title as text, never run.
 Screenshots go to --out. Exits 77 (skipped) when Chromium or Selenium is not
 installed.
 """
@@ -23,6 +25,7 @@ import urllib.request
 
 SKIP = 77
 MARKUP = "/tmp/<img src=x onerror=window.qmInjected=1><script>window.qmInjected=1</script>"
+TITLE = "<script>alert(1)</script>"
 
 
 def skip(why):
@@ -130,6 +133,7 @@ def main():
             f.write("[monitor]\nmetrics = 127.0.0.1:%d\nlog_dir = %s\n" % (port, os.path.join(tmp, "logs")))
             for name, device in units:
                 f.write("[unit %s]\ndevice = %s\n" % (name, device))
+            f.write("title = %s\n" % TITLE)   # of the last unit, "markup"
         monitor = Monitor(args.monitord, config, port)
         monitor.start()
         base = "http://127.0.0.1:%d" % port
@@ -148,6 +152,9 @@ def main():
         opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         driver = webdriver.Chrome(service=Service(driver_exe), options=opts)
         driver.set_page_load_timeout(30)
+        # Any alert the pages open is counted, before their own scripts run.
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+                               "window.qmAlerts = 0; window.alert = () => { window.qmAlerts += 1; };"})
 
         driver.get(base + "/")
         wait_for("four cards", lambda: len(driver.find_elements(By.CSS_SELECTOR, "article.card")) == 4, 20)
@@ -179,6 +186,14 @@ def main():
         assert dev == MARKUP, dev
         assert driver.execute_script("return document.querySelectorAll('.card img, .card script').length") == 0
         assert not driver.execute_script("return window.qmInjected || false")
+        # The title is the card's heading, as text, with the unit's name beside.
+        heading = wait_for("the title as the heading", lambda: field(driver, "markup", "title") == TITLE
+                           and field(driver, "markup", "title"), 20)
+        assert field(driver, "markup", "name") == "markup", field(driver, "markup", "name")
+        assert field(driver, "normal", "title") == "normal" and field(driver, "normal", "name") == ""
+        assert driver.execute_script("return document.scripts.length") == 2, "a script element was added"
+        assert driver.execute_script("return window.qmAlerts") == 0, "an alert was opened"
+        print("titled card's heading: " + heading)
         try:
             driver.switch_to.alert
             raise AssertionError("an alert is open")
@@ -194,6 +209,12 @@ def main():
         wait_for("a recent event", lambda: driver.find_elements(By.CSS_SELECTOR, "#events tbody tr"), 20)
         print("PPS plot of the unit page: %d points" % points)
         driver.save_screenshot(os.path.join(args.out, "web_page_unit.png"))
+        driver.get(base + "/unit/markup")
+        wait_for("the title as the unit page's heading", lambda: driver.find_element(By.ID, "unit-name").text
+                 == TITLE and driver.find_element(By.ID, "unit-id").text == "markup", 20)
+        assert driver.execute_script("return document.scripts.length") == 3, "a script element was added"
+        assert driver.execute_script("return window.qmAlerts") == 0, "an alert was opened"
+        assert driver.title == "Quorlan Monitor: " + TITLE, driver.title
         missing = http_get(base + "/unit/nobody")[0]
         assert missing is None or missing == 404, missing
 

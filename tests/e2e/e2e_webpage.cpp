@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "share/WebPage.h"
 #include "share/WebUnits.h"
 #include "sim/SimPtyServer.h"
+#include "stability/PlotStability.h"
 #include "support/HttpGet.h"
 #include "support/Spin.h"
 
@@ -185,6 +187,7 @@ TEST(WebPage, HeadlessMonitorServesHistoryEventsAndStreamsOfItsUnits)
     config.logDir = dir.path().toStdString();
     UnitConfig a, b;
     a.name = "a";
+    a.title = "<script>alert(1)</script> \"rack\" \u00e9";
     a.device = sim.devicePath().toStdString();
     b.name = "b";
     b.device = dir.filePath("absent").toStdString();
@@ -239,6 +242,18 @@ TEST(WebPage, HeadlessMonitorServesHistoryEventsAndStreamsOfItsUnits)
     EXPECT_EQ(why.rfind("f:2: alerts", 0), 0u) << why;
     EXPECT_TRUE(unit["lastReport"].toObject()["discModeText"].isString());
 
+    // The title is text of JSON, null for a unit without one; a new title
+    // changes in place and the unit runs on.
+    EXPECT_EQ(unit["title"].toString().toStdString(), a.title);
+    EXPECT_NE(HttpGet(port, "/api/units/a").body.find("\"title\":\"<script>alert(1)</script> \\\"rack\\\""),
+              std::string::npos);
+    EXPECT_TRUE(JsonOf(HttpGet(port, "/api/units/b"))["title"].isNull());
+    config.units[0].title = "Rack 3";
+    EXPECT_EQ(monitor.apply(config).find("a\n"), std::string::npos);
+    EXPECT_EQ(JsonOf(HttpGet(port, "/api/units/a"))["title"].toString(), "Rack 3");
+    EXPECT_EQ(JsonOf(HttpGet(port, "/api/units/a"))["reconnects"].toDouble(), unit["reconnects"].toDouble());
+    EXPECT_GE(JsonOf(HttpGet(port, "/api/units/a"))["packets"].toDouble(), unit["packets"].toDouble());
+
     // Each stream gets an event per unit of its path at once and every publish.
     Client all(port, "/api/stream"), one(port, "/api/stream/a");
     Client none(port, "/api/stream/nobody");
@@ -276,15 +291,21 @@ TEST(WebPage, DesktopMonitorsOneUnitHasTheSameFields)
     source.state.supplemental.ppsOffset = 12.5;
     source.link.linkUp = source.link.portOpen = true;
     source.link.device = "/dev/<b>x</b>";
+    // A PPS offset of i^2 ns at second i: the overlapping Allan deviation at
+    // tau is sqrt(2) ns/s times tau.
     PlotHistory history(100);
     for (int i = 0; i < 10; ++i)
-        history.push({1798588800000 + i * 1000, float(i), 0, 2.5f, 40});
+        history.push({1798588800000 + i * 1000, float(i * i), 0, 2.5f, 40});
+    // The plots window's model of the live statistics, as its Stability view holds it.
+    PlotLiveStability stability(StabilityData::Phase, 100);
+    stability.rebuild(history);
     ReceiverEvents events;
     events.portOpened("/dev/x");
     AlertVerdict verdict;
     verdict.health = Health::Red;
     verdict.reasons = {"why"};
-    LinkWebUnit unit("receiver", source, history, events, [&] { return verdict; });
+    LinkWebUnit unit("receiver", source, history, events, [&] { return verdict; },
+                     [&] { return stability.result(); });
 
     MetricsServer server([] { return std::string(); });
     WebUnits web(server, [&] { return std::vector<const WebUnit*>{&unit}; }, [] { return int64_t(0); });
@@ -304,6 +325,14 @@ TEST(WebPage, DesktopMonitorsOneUnitHasTheSameFields)
     EXPECT_EQ(o["lastReport"].toObject()["discModeText"].toString().toStdString(), DiscModeText(2));
     EXPECT_EQ(o["lastReport"].toObject()["ppsOffsetNs"].toDouble(), 12.5);
     EXPECT_EQ(o["alarms"].toObject()["criticalTexts"].toArray().at(0).toString().toStdString(), CriticalAlarmName(1));
+    EXPECT_TRUE(o["title"].isNull());
+    const QJsonObject adev = o["allanDeviation"].toObject();
+    // The model's averaging times over its window; those ten samples do not reach are null.
+    EXPECT_EQ(adev.keys(), (QStringList{"1", "16", "2", "32", "4", "8"}));
+    for (const char* tau : {"1", "2", "4"})
+        EXPECT_NEAR(adev[tau].toDouble(), std::sqrt(2.0) * 1e-9 * std::atof(tau), 1e-15) << tau;
+    for (const char* tau : {"8", "16", "32"})
+        EXPECT_TRUE(adev[tau].isNull()) << tau;
     EXPECT_FALSE(web.streamEvents("/api/stream/other").has_value());
 }
 

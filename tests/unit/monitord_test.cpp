@@ -114,6 +114,46 @@ TEST(MonitorConfig, RefusesEachFaultWithItsLine)
     }
 }
 
+// A unit's title is free text for the web page's heading, kept as written;
+// what cannot be one is refused with its line.
+TEST(MonitorConfig, UnitTitleIsFreeTextWithinLimits)
+{
+    struct Case {
+        std::string value;
+        std::string title;   // taken as this, or
+        std::string error;   // refused with this
+    };
+    std::string accents;   // 120 characters of two bytes
+    for (int i = 0; i < 120; ++i)
+        accents += "\xc3\xa9";
+    const Case cases[] = {
+        {"Rack 3, west", "Rack 3, west", ""},
+        {"\"<script>alert(1)</script>\" & 'x'", "\"<script>alert(1)</script>\" & 'x'", ""},
+        {"", "", ""},
+        {accents, accents, ""},
+        {accents + "e", "", "f:3: title: the title is longer than 120 characters"},
+        {"a\tb", "", "f:3: title: the title has a control character (U+0009)"},
+        {"a\xc2\x85" "b", "", "f:3: title: the title has a control character (U+0085)"},
+        {"a\rb", "", "f:3: title: the title has a control character (U+000D)"},
+        {"a\x01" "b", "", "f:3: the line has a control character (\\x01)"},
+        {"a\xc3", "", "f:3: title: the title is not UTF-8 text"},
+        {"a\xc0\xaf" "b", "", "f:3: title: the title is not UTF-8 text"},
+        {"a\xed\xa0\x80" "b", "", "f:3: title: the title is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        MonitorConfig out;
+        std::string error;
+        const bool ok = ParseMonitorConfig("[unit a]\ndevice = /dev/ttyS0\ntitle = " + c.value + "\n", "f", out, error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(ok) << c.value << ": " << error;
+            EXPECT_EQ(out.units.at(0).title, c.title);
+        } else {
+            EXPECT_FALSE(ok) << c.value;
+            EXPECT_EQ(error, c.error) << c.value;
+        }
+    }
+}
+
 TEST(MonitorConfig, UnitArgumentIsNameEqualsDevice)
 {
     UnitConfig u;

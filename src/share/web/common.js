@@ -64,10 +64,13 @@ QM.makeCard = function (name, link) {
   const head = QM.el('div', 'card-head');
   const light = QM.el('span', 'light unknown');
   light.dataset.field = 'health';
-  const title = link ? QM.el('a', 'name', name) : QM.el('span', 'name', name);
-  if (link) title.href = QM.unitHref(name);
-  title.dataset.field = 'name';
-  head.append(light, title);
+  // The heading is the unit's title if it has one, with its name beside.
+  const heading = link ? QM.el('a', 'name', name) : QM.el('span', 'name', name);
+  if (link) heading.href = QM.unitHref(name);
+  heading.dataset.field = 'title';
+  const id = QM.el('span', 'unit-id');
+  id.dataset.field = 'name';
+  head.append(light, heading, id);
   const device = QM.el('div', 'device');
   device.dataset.field = 'device';
   const dl = QM.el('dl');
@@ -83,12 +86,23 @@ QM.makeCard = function (name, link) {
   const reasons = QM.el('div', 'reasons');
   reasons.dataset.field = 'reasons';
   card.append(head, device, dl, alarms, reasons);
-  card.qm = { light, device, values, alarms, reasons, alarmKey: null };
+  card.qm = { light, heading, id, device, values, alarms, reasons, alarmKey: null, title: null };
   return card;
+};
+
+// A unit's free-text title, or '' when it has none.
+QM.title = function (u) {
+  return typeof u.title === 'string' ? u.title : '';
 };
 
 QM.updateCard = function (card, u) {
   const q = card.qm;
+  const title = QM.title(u);
+  if (title !== q.title) {
+    q.title = title;
+    q.heading.textContent = title || u.name;
+    q.id.textContent = title ? u.name : '';
+  }
   const r = u.lastReport;
   const health = (u.health && u.health.level) || 'unknown';
   q.light.className = 'light ' + health;

@@ -4,8 +4,18 @@
 
 (function () {
   const name = decodeURIComponent(location.pathname.slice('/unit/'.length));
-  document.getElementById('unit-name').textContent = name;
-  document.title = 'Quorlan Monitor: ' + name;
+  const heading = document.getElementById('unit-name');
+  const id = document.getElementById('unit-id');
+  let shownTitle = null;
+  // The title if the unit has one, with its name beside; the name until told.
+  const showTitle = (title) => {
+    if (title === shownTitle) return;
+    shownTitle = title;
+    heading.textContent = title || name;
+    id.textContent = title ? name : '';
+    document.title = 'Quorlan Monitor: ' + (title || name);
+  };
+  showTitle('');
   const card = QM.makeCard(name, false);
   document.getElementById('summary').append(card);
   const esc = encodeURIComponent(name);
@@ -23,6 +33,7 @@
 
   QM.stream('/api/stream/' + esc, (u) => {
     if (u.name !== name) return;
+    showTitle(QM.title(u));
     QM.updateCard(card, u);
     card.dataset.updated = String(Date.now());
     showAdev(u.allanDeviation);
