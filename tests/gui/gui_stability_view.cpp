@@ -133,6 +133,31 @@ private slots:
             QVERIFY(form->grab().save(dir + "/plots-stability.png"));
     }
 
+    // The web page's Allan deviation is the view's own live model of the
+    // PPS offset: the rows the view shows while on it, and still those
+    // rows while the view shows the frequency offset.
+    void webPageReadsTheLiveModelOfThePpsOffset()
+    {
+        run(600);
+        showStability(1);   // 1 h: room for more samples
+        QCOMPARE(view().dataKind(), StabilityData::Phase);
+        const StabilityResult shown = view().shownResult();
+        const StabilityResult live = view().livePhaseResult();
+        QVERIFY(shown.rows.size() >= 5);
+        QCOMPARE(live.rows.size(), shown.rows.size());
+        for (size_t k = 0; k < shown.rows.size(); ++k) {
+            QCOMPARE(live.rows[k].m, shown.rows[k].m);
+            const double a = live.rows[k][Deviation::Oadev].value, b = shown.rows[k][Deviation::Oadev].value;
+            QVERIFY(a == b || (std::isnan(a) && std::isnan(b)));
+        }
+        view().ComboBox_StabilityDataChange(1);
+        QCOMPARE(view().dataKind(), StabilityData::Frequency);
+        run(5);
+        const StabilityResult later = view().livePhaseResult();
+        QCOMPARE(later.samples, live.samples + 5);
+        QVERIFY(later.rows[0][Deviation::Oadev].value != view().shownResult().rows[0][Deviation::Oadev].value);
+    }
+
     void deviationsAndDecorationsFollowTheirBoxes()
     {
         run(4000);
