@@ -178,6 +178,8 @@ bool QuorlanApp::start(std::string* error)
         so.seed = cmd.seed;
         so.scenario = cmd.scenario;
         so.wallClock = cmd.wallClock;
+        if (m_options.simulatorHeldBytes)
+            so.heldBytes = m_options.simulatorHeldBytes;
         m_sim = std::make_unique<SimPtyServer>(so, nullptr);
         // The IndoorClock tool's two devices beside it, each of its own seed.
         SimOptions unit = so, reference = so;

@@ -70,6 +70,8 @@ struct AppOptions {
     // The folder of the plot history's day files; empty: none kept on disk
     // (the program gives the user's data folder).
     std::string historyDir;
+    // The simulator's backlog for a slow reader (0: the simulator's own).
+    size_t simulatorHeldBytes = 0;
 };
 
 class QuorlanApp : public QObject, public MainWindowHost {

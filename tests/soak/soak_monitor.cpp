@@ -80,6 +80,10 @@ int main(int argc, char** argv)
     o.iniPath = dir + "/soak.INI";
     o.prompter = &prompter;
     o.historyDir = dir + "/history";
+    // A backlog of about 80 s at 100x: a process starved of the CPU for a
+    // few seconds on a busy machine loses nothing on the simulated line, so
+    // what is checked is the monitor's own keeping up.
+    o.simulatorHeldBytes = size_t(8) << 20;
     QuorlanApp app(o);
     std::string error;
     if (!app.start(&error)) {
