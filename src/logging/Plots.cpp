@@ -196,6 +196,9 @@ TForm_Plots::TForm_Plots(ZelkLink& link, Prompter& prompter, QWidget* parent, Pl
     m_subs.push_back(m_link.events.stateChanged.connect([this](StateEvent e) { onStateEvent(e); }));
     m_subs.push_back(m_link.events.sourceChanged.connect([this] { sourceChanged(); }));
     m_subs.push_back(m_link.events.replayChanged.connect([this](bool started) { replayChanged(started); }));
+    // The live window from the start: the web page reads the live statistics
+    // of a window that may never be shown.
+    updateStability();
     updateStatus();
 }
 

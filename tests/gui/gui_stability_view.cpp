@@ -150,9 +150,13 @@ private slots:
             const double a = live.rows[k][Deviation::Oadev].value, b = shown.rows[k][Deviation::Oadev].value;
             QVERIFY(a == b || (std::isnan(a) && std::isnan(b)));
         }
+        // A window never shown has them too.
+        TForm_Plots hidden(*link, *prompter);
+        hidden.setWallClock([this] { return wall; });
         view().ComboBox_StabilityDataChange(1);
         QCOMPARE(view().dataKind(), StabilityData::Frequency);
         run(5);
+        QCOMPARE(hidden.stabilityView().livePhaseResult().samples, 5);
         const StabilityResult later = view().livePhaseResult();
         QCOMPARE(later.samples, live.samples + 5);
         QVERIFY(later.rows[0][Deviation::Oadev].value != view().shownResult().rows[0][Deviation::Oadev].value);
