@@ -145,9 +145,13 @@ void DecodeWriter::json(int id, const uint8_t* payload, int length)
         if (st == DecodeStatus::Ok || (st == DecodeStatus::Short && e.partial)) {
             m_first = true;
             m_routeMembers = &m_members[size_t(route)];
+            m_memberList = m_routeMembers->data();
+            m_memberCount = m_routeMembers->size();
             m_place = 0;
             e.fields(record, *this);
             m_routeMembers = nullptr;
+            m_memberList = nullptr;
+            m_memberCount = 0;
             if (st != DecodeStatus::Ok)
                 lit(",\"error\":\"short\"");
         } else if (st == DecodeStatus::Short) {
@@ -181,9 +185,14 @@ void DecodeWriter::name(std::string_view n)
 // name, past kMaxMembers).
 DecodeWriter::Member* DecodeWriter::newMember(size_t at, std::string_view n)
 {
+    if (!m_routeMembers)
+        return nullptr;
     std::vector<Member>& list = *m_routeMembers;
-    if (at == list.size() && at < kMaxMembers)
+    if (at == list.size() && at < kMaxMembers) {
         list.emplace_back();
+        m_memberList = list.data();
+        m_memberCount = list.size();
+    }
     if (at >= list.size() || n.size() > kMaxName)
         return nullptr;
     Member& m = list[at];
@@ -205,22 +214,20 @@ DecodeWriter::Member* DecodeWriter::newMember(size_t at, std::string_view n)
 }
 
 // The JSON text of a number member's value at `out`; returns its end.
-char* DecodeWriter::valueText(char* out, Kind kind, uint64_t bits)
+template <DecodeWriter::Kind K>
+inline char* DecodeWriter::valueText(char* out, uint64_t bits)
 {
-    switch (kind) {
-    case Kind::Unsigned: return UnsignedText(out, bits);
-    case Kind::Signed: return SignedText(out, int64_t(bits));
-    case Kind::Float: {
+    if constexpr (K == Kind::Unsigned) {
+        return UnsignedText(out, bits);
+    } else if constexpr (K == Kind::Signed) {
+        return SignedText(out, int64_t(bits));
+    } else if constexpr (K == Kind::Float) {
         const float v = std::bit_cast<float>(uint32_t(bits));
         return std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
-    }
-    case Kind::Double: {
+    } else {
         const double v = std::bit_cast<double>(bits);
         return std::isfinite(v) ? ShortestText(out, v) : static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
     }
-    case Kind::None: break;
-    }
-    return out;
 }
 
 // A number member written as it would be without the member texts.
@@ -238,18 +245,15 @@ void DecodeWriter::plainField(std::string_view n, Kind kind, uint64_t bits)
 
 // A number member: its ready text when the place holds this name and the
 // value is the one the text was made for; else the text is made now.
-inline void DecodeWriter::cachedField(std::string_view n, Kind kind, uint64_t bits)
+template <DecodeWriter::Kind K>
+inline void DecodeWriter::cachedField(std::string_view n, uint64_t bits)
 {
-    if (!m_routeMembers) {
-        plainField(n, kind, bits);
-        return;
-    }
     const size_t at = m_place++;
-    std::vector<Member>& list = *m_routeMembers;
-    Member* m = at < list.size() && list[at].name == n.data() && list[at].nameSize == n.size() ? &list[at]
-                                                                                               : newMember(at, n);
+    Member* m = at < m_memberCount && m_memberList[at].name == n.data() && m_memberList[at].nameSize == n.size()
+                    ? &m_memberList[at]
+                    : newMember(at, n);
     if (!m) {
-        plainField(n, kind, bits);
+        plainField(n, K, bits);
         return;
     }
     const size_t skip = !m_first || m_depth == 0 ? 0 : 1;   // the comma only when due
@@ -257,7 +261,7 @@ inline void DecodeWriter::cachedField(std::string_view n, Kind kind, uint64_t bi
     // Copies of 32 bytes (the buffer and the text have the room).
     const char* from = m->text + skip;
     char* to = m_buffer + m_used;
-    const bool same = m->kind == kind && m->bits == bits;
+    const bool same = m->kind == K && m->bits == bits;
     if (same && m->valueKept) {
         const size_t size = m->size - skip;
         for (size_t done = 0; done < size; done += 32)
@@ -272,25 +276,25 @@ inline void DecodeWriter::cachedField(std::string_view n, Kind kind, uint64_t bi
     for (size_t done = 0; done < keySize; done += 32)
         std::memcpy(to + done, from + done, 32);
     char* const value = to + keySize;
-    char* const end = valueText(value, kind, bits);
-    const size_t valueSize = size_t(end - value);
+    char* const end = valueText<K>(value, bits);
     if (same) {
-        for (size_t i = 0; i < valueSize; ++i)
-            m->text[m->keySize + i] = value[i];
-        m->size = uint8_t(m->keySize + valueSize);
+        // One fixed-size copy: a value's text is at most 24 long, and the
+        // member's text and the buffer have the room.
+        std::memcpy(m->text + m->keySize, value, kValueCopy);
+        m->size = uint8_t(m->keySize + size_t(end - value));
         m->valueKept = true;
     } else {
-        m->kind = kind;
+        m->kind = K;
         m->bits = bits;
         m->valueKept = false;
     }
     m_used = size_t(end - m_buffer);
 }
 
-void DecodeWriter::field(std::string_view n, uint64_t v) { cachedField(n, Kind::Unsigned, v); }
-void DecodeWriter::field(std::string_view n, int64_t v) { cachedField(n, Kind::Signed, uint64_t(v)); }
-void DecodeWriter::field(std::string_view n, float v) { cachedField(n, Kind::Float, std::bit_cast<uint32_t>(v)); }
-void DecodeWriter::field(std::string_view n, double v) { cachedField(n, Kind::Double, std::bit_cast<uint64_t>(v)); }
+void DecodeWriter::field(std::string_view n, uint64_t v) { cachedField<Kind::Unsigned>(n, v); }
+void DecodeWriter::field(std::string_view n, int64_t v) { cachedField<Kind::Signed>(n, uint64_t(v)); }
+void DecodeWriter::field(std::string_view n, float v) { cachedField<Kind::Float>(n, std::bit_cast<uint32_t>(v)); }
+void DecodeWriter::field(std::string_view n, double v) { cachedField<Kind::Double>(n, std::bit_cast<uint64_t>(v)); }
 void DecodeWriter::field(std::string_view n, std::string_view text)
 {
     name(n);

@@ -132,6 +132,9 @@ private:
         uint64_t bits = 0;
         char text[kMemberRoom + 32];   // the 32-byte copies read past the text
     };
+    // A kept value's text is copied back in one piece of this size.
+    static constexpr size_t kValueCopy = 32;
+    static_assert(4 + kMaxName + kValueCopy <= sizeof(Member::text));
     // The same for the members every packet starts with.
     struct Header {
         uint32_t key = ~0u;
@@ -139,12 +142,16 @@ private:
         char text[48];
     };
     Member* newMember(size_t at, std::string_view n);
-    static char* valueText(char* out, Kind kind, uint64_t bits);
+    template <Kind K>
+    static char* valueText(char* out, uint64_t bits);
     void plainField(std::string_view n, Kind kind, uint64_t bits);
-    void cachedField(std::string_view n, Kind kind, uint64_t bits);
+    template <Kind K>
+    void cachedField(std::string_view n, uint64_t bits);
     void header(int route, int id, const uint8_t* payload, int length);
     std::vector<std::vector<Member>> m_members;   // by route
     std::vector<Member>* m_routeMembers = nullptr;   // the route being written
+    Member* m_memberList = nullptr;                  // its places, as a flat list
+    size_t m_memberCount = 0;
     size_t m_place = 0;
     std::vector<Header> m_headers;                // by route, the last one for no route
 
