@@ -12,6 +12,10 @@
 
 #include "platform/Text.h"
 
+#ifndef _WIN32
+#include <termios.h>
+#endif
+
 namespace {
 QSerialPort::Parity ToParity(uint8_t code)
 {
@@ -41,6 +45,20 @@ QString SystemLocation(const QString& name)
     if (name.startsWith('/') || name.startsWith("./") || name.startsWith("../"))
         return name;
     return "/dev/" + name;
+#endif
+}
+
+// Whether an open device still answers a request of its line settings: a
+// pulled adapter or a pseudo-terminal whose other end closed is hung up and
+// refuses it.
+bool DeviceAnswers(qintptr handle)
+{
+#ifdef _WIN32
+    (void)handle;
+    return false;
+#else
+    termios tio;
+    return handle >= 0 && tcgetattr(int(handle), &tio) == 0;
 #endif
 }
 
@@ -118,17 +136,31 @@ bool QtSerialTransport::open(const std::string& name, const PortSettings& settin
     // A device cannot be held back: what it sends past the limit is dropped.
     connect(port.get(), &QSerialPort::readyRead, this, [this] { trimInput(); });
     connect(port.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        // A wake-up that finds nothing to read (a loaded machine's late
+        // read, another reader of the device) fails the read as a vanished
+        // device does; a device that still answers is there, and reading
+        // goes on. Many such failures in a row with nothing read are a loss.
+        if (ErrorMeansLost(e) && m_emptyReads < kMaxEmptyReads && DeviceAnswers(m_serial->handle())) {
+            ++m_emptyReads;
+            m_serial->clearError();
+            m_serial->setReadBufferSize(m_serial->readBufferSize());   // reading again
+            return;
+        }
         // The system's text for a vanished device is an ioctl's error
         // ("Inappropriate ioctl for device"), which tells the user nothing.
         if (ErrorMeansLost(e))
             lost(QStringLiteral("the device went away"));
     });
     // Each batch of bytes is stamped as the device hands it over.
-    connect(port.get(), &QSerialPort::readyRead, this, [this] { noteArrivals(); });
+    connect(port.get(), &QSerialPort::readyRead, this, [this] {
+        m_emptyReads = 0;
+        noteArrivals();
+    });
     m_name = name;
     m_serial = std::move(port);
     m_device = m_serial.get();
     m_arrivals.reset();
+    m_emptyReads = 0;
     return true;
 }
 

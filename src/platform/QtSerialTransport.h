@@ -78,6 +78,9 @@ private:
     // dropped when it arrives.
     uint64_t m_generation = 0;
     uint64_t m_overrun = 0;
+    // Failed reads in a row of a device that still answers (see open).
+    int m_emptyReads = 0;
+    static constexpr int kMaxEmptyReads = 64;
 };
 
 // Whether the named device can be opened right now (the COM pop-up's probe).

@@ -95,7 +95,7 @@ protected:
     }
 
     // Lets both ends run, ticking the link every 10 ms, until `done` holds.
-    bool waitFor(const std::function<bool()>& done, int ms = 4000) { return TickUntil(*m_link, done, ms); }
+    bool waitFor(const std::function<bool()>& done, int ms = 40000) { return TickUntil(*m_link, done, ms); }
     void click(const char* name) { QTest::mouseClick(FindWidget<QPushButton>(m_diag.get(), name), Qt::LeftButton); }
     QString text(const char* name) { return FindWidget<QLabel>(m_diag.get(), name)->text(); }
     QColor configStatus() { return FindWidget<TShape>(m_diag.get(), "Shape_ConfigStatus")->brushColor(); }

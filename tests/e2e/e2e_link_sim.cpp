@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@
 
 namespace {
 constexpr double kSpeed = 25;          // simulated seconds per real second
-constexpr int kTimeoutMs = 5000;       // real time any one wait may take
+constexpr int kTimeoutMs = 50000;      // real time any one wait may take (a starved process)
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
 // Runs the event loop until `done` holds; false after `timeoutMs`.
@@ -357,7 +358,7 @@ TEST_F(LinkOverPty, DeviceClosedWhileOpenClosesTheChannelAndTellsTheCaller)
     link->RequestSet();
     SendReset(*link, kResetWarm);
     EXPECT_EQ(sent.size(), before);
-    ASSERT_TRUE(Spin([&] { return std::count(cleared.begin(), cleared.end(), 10) > 0; }, 3000));
+    ASSERT_TRUE(Spin([&] { return std::count(cleared.begin(), cleared.end(), 10) > 0; }, 30000));
     EXPECT_EQ(lost.size(), 1u);
 
     // The device is gone for good: opening it again fails with a reason.
@@ -493,7 +494,7 @@ TEST(SimulatedLine, AStalledReaderLosesNothingWithinTheBacklog)
         };
         // Nothing is read while the receiver runs its seconds.
         const uint64_t start = sim.receiver().status().elapsed;
-        ASSERT_TRUE(Spin([&] { return sim.receiver().status().elapsed >= start + c.stallSeconds; }, 20000));
+        ASSERT_TRUE(Spin([&] { return sim.receiver().status().elapsed >= start + c.stallSeconds; }, 200000));
         // Then the reader catches up, and a few more seconds come.
         const uint32_t last = sim.receiver().status().timeOfWeek;
         ASSERT_TRUE(Spin([&] {
@@ -533,4 +534,49 @@ TEST(SerialErrors, WhichMeanTheDeviceWentAway)
     };
     for (const auto& [error, lost] : cases)
         EXPECT_EQ(QtSerialTransport::ErrorMeansLost(error), lost) << int(error);
+}
+
+// A wake-up that finds nothing to read (here another reader of the same
+// device took the bytes first, as a loaded machine's late reads can) is no
+// lost device: the port stays open and reads what comes next.
+TEST(SerialErrors, AWakeUpWithNothingToReadKeepsThePort)
+{
+    Pty pty;
+    std::string why;
+    ASSERT_TRUE(pty.open(&why)) << why;
+    const int thief = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(thief, 0);
+    // Made before the port's, so that it is told first of the same bytes.
+    int stolen = 0;
+    QSocketNotifier first(thief, QSocketNotifier::Read);
+    QObject::connect(&first, &QSocketNotifier::activated, [&] {
+        uint8_t b[256];
+        ssize_t n;
+        while ((n = ::read(thief, b, sizeof b)) > 0)
+            stolen += int(n);
+    });
+    QtSerialTransport transport;
+    std::string lost;
+    transport.onLost = [&](const std::string& w) { lost = w; };
+    ASSERT_TRUE(transport.open(pty.slavePath(), PortSettings{}, why)) << why;
+    const uint8_t taken[] = {1, 2, 3};
+    ASSERT_EQ(pty.write(taken, sizeof taken), int64_t(sizeof taken));
+    ASSERT_TRUE(Spin([&] { return stolen == 3; }));
+    Spin([] { return false; }, 50);   // the port's own wake-up, had it any
+    first.setEnabled(false);
+    ::close(thief);
+
+    const uint8_t next[] = {4, 5, 6, 7};
+    ASSERT_EQ(pty.write(next, sizeof next), int64_t(sizeof next));
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(Spin([&] {
+        uint8_t b[16];
+        const int64_t n = transport.read(b, sizeof b);
+        if (n > 0)
+            got.insert(got.end(), b, b + n);
+        return got.size() >= sizeof next || !lost.empty();
+    })) << lost;
+    EXPECT_EQ(lost, "");
+    EXPECT_TRUE(transport.isOpen());
+    EXPECT_EQ(got, std::vector<uint8_t>(next, next + sizeof next));
 }

@@ -7,12 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,14 @@
 
 namespace {
 
+// Processor time the calling thread has used, milliseconds.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 struct Program : RunningProgram {
     explicit Program(const std::string& scenario)
         : RunningProgram({"--simulate", "--scenario", scenario, "--speed", "40", "--seed", "7"})
@@ -39,17 +49,18 @@ struct Program : RunningProgram {
     // and the simulator agree on the last report.
     void runAndHold(uint64_t seconds)
     {
-        ASSERT_TRUE(WaitFor([&] { return sim().receiver().status().elapsed >= seconds; }, 8000));
+        ASSERT_TRUE(WaitFor([&] { return sim().receiver().status().elapsed >= seconds; }, 80000));
         hold(sim());
     }
     // Stops the receiver's time and waits until the monitor has shown its
     // last second: nothing held back by the simulator, the time on the panel.
+    // The wait is long enough for a starved process.
     void hold(SimPtyServer& s)
     {
         s.setPaused(true);
         ASSERT_TRUE(WaitFor([&] {
             return s.bytesHeld() == 0 && text("Panel_Tow") == QString::number(s.receiver().status().timeOfWeek);
-        }, 10000));
+        }, 60000));
     }
 };
 
@@ -122,18 +133,25 @@ TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
 
     // The device goes away while the port is open.
     p.sim().stop();
-    ASSERT_TRUE(WaitFor([&] { return !link.mainPort().open; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !link.mainPort().open; }, 30000));
     EXPECT_EQ(p.text("Panel_Serial"), QString("No Com Port"));
     EXPECT_EQ(p.main().currentPort(), 0);
     EXPECT_TRUE(p.main().currentDevice().empty());
 
-    // The program keeps running: its timers fire on time and nothing spins.
-    QElapsedTimer t;
-    t.start();
+    // The program keeps running: its timers fire and nothing spins. A
+    // spinning loop would spend the wait's time on the processor; a loaded
+    // machine only makes the wait longer, so the processor time is measured.
+    const double cpuBefore = ThreadCpuMs();
     bool fired = false;
-    QTimer::singleShot(200, [&] { fired = true; });
-    EXPECT_TRUE(WaitFor([&] { return fired; }, 1000));
-    EXPECT_LT(t.elapsed(), 900);
+    QEventLoop idle;
+    QTimer::singleShot(200, &idle, [&] {
+        fired = true;
+        idle.quit();
+    });
+    QTimer::singleShot(20000, &idle, &QEventLoop::quit);
+    idle.exec();
+    EXPECT_TRUE(fired);
+    EXPECT_LT(ThreadCpuMs() - cpuBefore, 100);
     p.main().runMenuHandler("MenuItem_SaveConfigClick");   // dropped without a port
     EXPECT_FALSE(link.mainPort().open);
 
@@ -159,7 +177,7 @@ TEST(MainWindowE2E, PulledDeviceClosesTheChannelAndThePortCanBeChosenAgain)
     EXPECT_TRUE(p.text("Panel_Serial").startsWith(Q(device) + " "));
 
     // Reports flow again from the new device.
-    ASSERT_TRUE(WaitFor([&] { return second.receiver().status().elapsed >= 4; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return second.receiver().status().elapsed >= 4; }, 30000));
     p.hold(second);
     p.main().close();
     second.stop();

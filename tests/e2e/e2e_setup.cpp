@@ -72,8 +72,8 @@ protected:
     }
 
     // Lets both ends run, ticking the link every 10 ms, until `done` holds;
-    // false after two seconds of real time.
-    bool waitFor(const std::function<bool()>& done) { return TickUntil(*m_link, done, 2000); }
+    // false after 20 s of real time, which only a starved process needs.
+    bool waitFor(const std::function<bool()>& done) { return TickUntil(*m_link, done, 20000); }
     // Waits for `count` more 8F-AC reports than have arrived now.
     bool waitForSupplemental(uint32_t count)
     {

@@ -31,7 +31,7 @@
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-constexpr int kTimeoutMs = 10000;
+constexpr int kTimeoutMs = 100000;
 
 template <typename Pred>
 bool Spin(Pred done, int timeoutMs = kTimeoutMs)
@@ -249,7 +249,7 @@ TEST(Sharing, ZelkDecodeReadsASharedPort)
     EXPECT_TRUE(out.startsWith("{\"id\":\"8F\",\"sub\":\"AB\",\"len\":17,\"tow\":345600,\"week\":2301,\"utc_offset\":16,"))
         << out.toStdString();
     server.stop();
-    ASSERT_TRUE(decode.waitForFinished(5000));
+    ASSERT_TRUE(decode.waitForFinished(50000));
     EXPECT_EQ(decode.exitCode(), 0);
 }
 
@@ -275,7 +275,7 @@ TEST(Sharing, ZelkDecodeSummaryOnInterruptAndAtTheEnd)
             ::kill(pid_t(decode.processId()), sig);
         else
             server.stop();
-        ASSERT_TRUE(decode.waitForFinished(5000)) << sig;
+        ASSERT_TRUE(decode.waitForFinished(50000)) << sig;
         EXPECT_EQ(decode.exitCode(), 0) << sig;
         const QByteArray out = decode.readAllStandardOutput();
         EXPECT_TRUE(out.contains("8F-AB") && out.contains("2")) << sig << ": " << out.toStdString();

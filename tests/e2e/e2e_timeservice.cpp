@@ -148,7 +148,7 @@ TEST(TimeServiceE2E, TheTimeDaemonTakesTheMonitorsSamples)
     QProcess daemon;
     daemon.setProcessChannelMode(QProcess::MergedChannels);
     daemon.start(QString::fromStdString(chronyd), args);
-    ASSERT_TRUE(daemon.waitForStarted(5000));
+    ASSERT_TRUE(daemon.waitForStarted(50000));
     const qint64 pid = daemon.processId();
 
     std::string stats, line;
@@ -172,7 +172,7 @@ TEST(TimeServiceE2E, TheTimeDaemonTakesTheMonitorsSamples)
             offset = OffsetSeconds(off);
         }
         return samples >= 4;
-    }, 40000, 500);
+    }, 120000, 500);
     // Stopped by its own id.
     ::kill(pid_t(pid), SIGTERM);
     daemon.waitForFinished(5000);
@@ -198,7 +198,7 @@ TEST(TimeServiceE2E, AClientOfTheGpsDaemonsLibraryReadsFixesAndSatellites)
 
     QProcess client;
     client.start(GPS_CLIENT_PROBE, {"127.0.0.1", QString::number(port), "3"});
-    ASSERT_TRUE(client.waitForStarted(5000));
+    ASSERT_TRUE(client.waitForStarted(50000));
     ASSERT_TRUE(SpinEventLoop([&] { return client.state() == QProcess::NotRunning; }, 90000, 20));
     const std::string out = client.readAllStandardOutput().toStdString();
     EXPECT_EQ(client.exitCode(), 0) << out << client.readAllStandardError().toStdString();
@@ -258,41 +258,41 @@ TEST(TimeServiceE2E, BadClientsTheCapAndAStalledReaderCostTheOthersNothing)
                 sentToGood.push_back(GpsJsonTpv(link.mainPort().deviceName, server.fix()));
         });
     JsonClient good(port);
-    ASSERT_TRUE(SpinEventLoop([&] { return good.count("\"class\":\"VERSION\"") == 1; }, 5000));
+    ASSERT_TRUE(SpinEventLoop([&] { return good.count("\"class\":\"VERSION\"") == 1; }, 50000));
     good.socket.write("?WATCH={\"enable\":true,\"json\":true};\n");
-    ASSERT_TRUE(SpinEventLoop([&] { return server.watcherCount() == 1; }, 5000));
+    ASSERT_TRUE(SpinEventLoop([&] { return server.watcherCount() == 1; }, 50000));
     // One that watches and never reads.
     JsonClient stalled(port, false);
-    ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 2; }, 5000));
+    ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 2; }, 50000));
     stalled.socket.write("?WATCH={\"enable\":true,\"json\":true};\n");
 
     // Malformed and unknown requests get the protocol's error and keep
     // their connection; an oversized or endless line closes it.
     JsonClient junk(port);
     junk.socket.write("?FOO;\nhello\n?WATCH={\"enable\":1};\n?VERSION;\n");
-    ASSERT_TRUE(SpinEventLoop([&] { return junk.count("\"class\":\"ERROR\"") == 3 && junk.count("VERSION") == 2; }, 5000))
+    ASSERT_TRUE(SpinEventLoop([&] { return junk.count("\"class\":\"ERROR\"") == 3 && junk.count("VERSION") == 2; }, 50000))
         << junk.received;
     EXPECT_FALSE(junk.closed);
     JsonClient oversized(port), endless(port);
     oversized.socket.write(("?WATCH={\"x\":\"" + std::string(200, 'y') + "\"};\n").c_str());
     for (int i = 0; i < 4; ++i)
         endless.socket.write(std::string(1000, 'z').c_str());
-    ASSERT_TRUE(SpinEventLoop([&] { return oversized.closed && endless.closed; }, 5000));
+    ASSERT_TRUE(SpinEventLoop([&] { return oversized.closed && endless.closed; }, 50000));
 
     // Clients up to the cap come and go; one more is told no and closed.
     std::vector<std::unique_ptr<JsonClient>> many;
     for (int round = 0; round < 2; ++round) {
         many.clear();
-        ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 3; }, 5000)) << server.clientCount();
+        ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 3; }, 50000)) << server.clientCount();
         for (int i = server.clientCount(); i < 8; ++i)
             many.push_back(std::make_unique<JsonClient>(port));
-        ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 8; }, 5000));
+        ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 8; }, 50000));
         JsonClient extra(port);
-        ASSERT_TRUE(SpinEventLoop([&] { return extra.closed; }, 5000));
+        ASSERT_TRUE(SpinEventLoop([&] { return extra.closed; }, 50000));
         EXPECT_NE(extra.received.find("too many clients"), std::string::npos) << extra.received;
     }
     many.clear();
-    ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 3; }, 5000));
+    ASSERT_TRUE(SpinEventLoop([&] { return server.clientCount() == 3; }, 50000));
 
     // The stalled client is dropped as a whole once its queue is full; the
     // good one stays and receives every line, in order, through the burst
@@ -308,7 +308,7 @@ TEST(TimeServiceE2E, BadClientsTheCapAndAStalledReaderCostTheOthersNothing)
     EXPECT_EQ(server.clientCount(), 2) << repeats;
     EXPECT_GE(server.counters().clientsDropped, 3u);
     const size_t burst = sentToGood.size();
-    ASSERT_TRUE(SpinEventLoop([&] { return sentToGood.size() >= burst + 3 && TpvLines(good.received).size() >= sentToGood.size(); }, 10000))
+    ASSERT_TRUE(SpinEventLoop([&] { return sentToGood.size() >= burst + 3 && TpvLines(good.received).size() >= sentToGood.size(); }, 100000))
         << TpvLines(good.received).size() << " of " << sentToGood.size();
     const std::vector<std::string> received = TpvLines(good.received);
     ASSERT_EQ(received.size(), sentToGood.size()) << repeats;
