@@ -264,7 +264,8 @@ inline void DecodeWriter::cachedField(std::string_view n, uint64_t bits)
     const bool same = m->kind == K && m->bits == bits;
     if (same && m->valueKept) {
         const size_t size = m->size - skip;
-        for (size_t done = 0; done < size; done += 32)
+        std::memcpy(to, from, 32);   // most members fit one piece
+        for (size_t done = 32; done < size; done += 32)
             std::memcpy(to + done, from + done, 32);
         m_used += size;
         return;
@@ -273,7 +274,8 @@ inline void DecodeWriter::cachedField(std::string_view n, uint64_t bits)
     // when it comes a second time in a row: one that changes with every
     // report is not copied back for nothing.
     const size_t keySize = m->keySize - skip;
-    for (size_t done = 0; done < keySize; done += 32)
+    std::memcpy(to, from, 32);
+    for (size_t done = 32; done < keySize; done += 32)
         std::memcpy(to + done, from + done, 32);
     char* const value = to + keySize;
     char* const end = valueText<K>(value, bits);

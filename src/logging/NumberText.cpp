@@ -204,6 +204,18 @@ bool ShortestDecimal(uint64_t m2, int e2, bool lowerNarrow, uint64_t& digits, in
     }
     bool vrTrailingZeros = vrExact;
     uint64_t last = 0;
+    // Two digits at a time while the interval allows, as two single steps
+    // would: the lower digit of the pair is the one dropped before the last.
+    while (vp / 100 > vm / 100) {
+        const uint64_t pair = vr % 100;
+        vmTrailingZeros &= vm % 100 == 0;
+        vrTrailingZeros &= last == 0 && pair % 10 == 0;
+        last = pair / 10;
+        vr /= 100;
+        vp /= 100;
+        vm /= 100;
+        removed += 2;
+    }
     while (vp / 10 > vm / 10) {
         vmTrailingZeros &= vm % 10 == 0;
         vrTrailingZeros &= last == 0;
