@@ -259,6 +259,10 @@ TEST(Monitord, AVanishedDeviceComesBackAndTheOthersGoOn)
 
     ASSERT_TRUE(SpinEventLoop([&] { return RowSeconds(bLog).size() >= 2; }, kTimeoutMs));
     const size_t rowsBefore = RowSeconds(bLog).size();
+    // The name leads nowhere while the device is gone: the freed
+    // pseudo-terminal's number goes at once to the next one opened, maybe
+    // another test's, whose bytes the retries would take.
+    fs::remove(link);
     s1->stop();
     s1.reset();
     ASSERT_TRUE(SpinEventLoop([&] { return m.unit("a")["state"].toString() == "waiting"; }, kTimeoutMs));
