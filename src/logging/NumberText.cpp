@@ -263,6 +263,8 @@ char* WriteDecimal(char* out, uint64_t digits, int exponent, U128 (*whole)(const
         if (exponent >= 0) {
             // A value this large is below 10^25: two parts of at most 19 digits.
             const U128 v = whole(value);
+            if ((v >> 64) == 0)
+                return UnsignedText(out, uint64_t(v));   // no 128-bit division
             const uint64_t low = uint64_t(v % kPow10[19]);
             const uint64_t high = uint64_t(v / kPow10[19]);
             if (high == 0)
