@@ -1,11 +1,10 @@
 #include "share/StreamShareServer.h"
 
-#include "share/TcpListen.h"
-
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <algorithm>
 
+#include "share/TcpListen.h"
 #include "share/WholeFrameReader.h"
 
 namespace {
@@ -66,10 +65,7 @@ void StreamShareServer::acceptClients()
             // Closed in good order before a byte is sent: the client sees
             // an end of stream, not a stream that starts mid-packet later.
             ++m_counters.clientsRefused;
-            s->disconnectFromHost();
-            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            if (s->state() == QAbstractSocket::UnconnectedState)
-                s->deleteLater();
+            RefuseConnection(s);
             continue;
         }
         auto c = std::make_unique<Client>();

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 bool ListenOn(QTcpServer& server, const ListenAddress& where, ListenAddress& bound, std::string* error)
 {
@@ -19,4 +20,14 @@ bool ListenOn(QTcpServer& server, const ListenAddress& where, ListenAddress& bou
     bound = where;
     bound.port = server.serverPort();
     return true;
+}
+
+void RefuseConnection(QTcpSocket* socket, const std::string& why)
+{
+    if (!why.empty())
+        socket->write(why.data(), qint64(why.size()));
+    socket->disconnectFromHost();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
 }

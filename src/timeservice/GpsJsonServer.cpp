@@ -109,11 +109,7 @@ void GpsJsonServer::acceptClients()
         if (int(m_clients.size()) >= m_maxClients) {
             // Told why, then closed once the line has gone out.
             ++m_counters.clientsRefused;
-            s->write(GpsJsonError("too many clients (at most " + std::to_string(m_maxClients) + ")").c_str());
-            s->disconnectFromHost();
-            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            if (s->state() == QAbstractSocket::UnconnectedState)
-                s->deleteLater();
+            RefuseConnection(s, GpsJsonError("too many clients (at most " + std::to_string(m_maxClients) + ")"));
             continue;
         }
         auto c = std::make_unique<Client>();
