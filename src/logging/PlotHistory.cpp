@@ -18,7 +18,13 @@ PlotHistory::PlotHistory(size_t capacity, size_t markerCapacity, Storage storage
     : m_capacity(capacity > 0 ? capacity : 1), m_grown(storage == Storage::Grown),
       m_markers(markerCapacity > 0 ? markerCapacity : 1)
 {
-    if (!m_grown)
+    // A grown ring reserves its whole capacity as address space at once: the
+    // pages are committed only as samples are written, so memory follows the
+    // samples held, and the ring is never copied to a larger block (which
+    // left the smaller blocks behind as heap holes as it doubled).
+    if (m_grown)
+        m_ring.reserve(m_capacity);
+    else
         m_ring.resize(m_capacity);
 }
 

@@ -1,7 +1,7 @@
 // Rolling history of the receiver's disciplining quantities for the live
-// plots: a ring of fixed capacity (allocated once, or grown as samples come
-// up to it), min/max decimation for drawing, CSV export of a time range, and
-// its files on disk (one a UTC day). Plain C++.
+// plots: a ring of fixed capacity (allocated once, or reserved once and
+// filled as samples come), min/max decimation for drawing, CSV export of a
+// time range, and its files on disk (one a UTC day). Plain C++.
 #pragma once
 #include <array>
 #include <cstddef>

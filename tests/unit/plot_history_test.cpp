@@ -293,7 +293,15 @@ TEST(PlotHistory, GrownStorageKeepsTheRingRules)
 {
     PlotHistory h(4, 2, PlotHistory::Storage::Grown);
     EXPECT_EQ(h.capacity(), 4u);
-    for (int i = 0; i < 7; ++i)
+    h.push(At(0, 0));
+    // The samples stay where they were written while the ring fills: it is
+    // never moved to a larger block (whose old blocks would stay behind as
+    // heap holes and grow the memory twice as fast as the samples).
+    const PlotSample* first = &h.at(0);
+    for (int i = 1; i < 4; ++i)
+        h.push(At(1000 * i, float(i)));
+    EXPECT_EQ(&h.at(0), first);
+    for (int i = 4; i < 7; ++i)
         h.push(At(1000 * i, float(i)));
     ASSERT_EQ(h.size(), 4u);
     EXPECT_EQ(h.at(0).timeMs, 3000);
