@@ -322,7 +322,8 @@ void DecodeWriter::endObject() { put('}'); --m_depth; m_first = false; }
 // --------------------------------------------------------------------- CSV
 
 // The status reports update the state exactly as the dispatcher's built-in
-// decoders do; every valid 8F-AC is a row, the data log's default pacing.
+// decoders do; every 8F-AC that closes a row of the live data log (its
+// default pacing) is a row here.
 void DecodeWriter::csv(int id, const uint8_t* payload, int length)
 {
     const PayloadView p{payload, length};
@@ -331,7 +332,7 @@ void DecodeWriter::csv(int id, const uint8_t* payload, int length)
         return;
     const void* record = nullptr;
     const DecodeStatus st = m_records.decode(route, p, m_state, &record);
-    if (m_table[route].step != RouteStep::SupplementalTiming || st != DecodeStatus::Ok)
+    if (!ClosesDataLogRow(m_table[route], st))
         return;
     ReceiverState& state = m_state;
     if (!m_headerDone) {

@@ -79,6 +79,16 @@ struct RouteEntry {
     void* (*stateSlot)(ReceiverState&) = nullptr;
 };
 
+// Whether a report closes a row of the data log, paced by the reports of
+// `pacedBy` (the supplemental timing report by default): only one that
+// decoded whole. A damaged one closes nothing, since its row would show the
+// previous report's values under the new second's time. The live log and
+// the offline table (zelk-decode --csv) both go by this.
+inline bool ClosesDataLogRow(const RouteEntry& e, DecodeStatus st, RouteStep pacedBy = RouteStep::SupplementalTiming)
+{
+    return st == DecodeStatus::Ok && e.step == pacedBy;
+}
+
 namespace detail {
 inline DecodeStatus ToStatus(bool ok) { return ok ? DecodeStatus::Ok : DecodeStatus::Length; }
 inline DecodeStatus ToStatus(DecodeStatus s) { return s; }

@@ -208,14 +208,14 @@ void ZelkLink::DispatchMainPacket(PortChannel& channel)
     case RouteStep::SupplementalTiming:
         if (!m_options.values().pvt)
             RequestSet();
-        if (!m_options.values().dataLogPacedElsewhere()) {
+        if (!m_options.values().dataLogPacedElsewhere() && ClosesDataLogRow(entry, st)) {
             events.dataLogRecord();
             events.engineeringLogs();
         }
         events.timingReport(entry.step, pkt);
         break;
     case RouteStep::SignalLevels:
-        if (m_options.values().fastSigLev)
+        if (m_options.values().fastSigLev && ClosesDataLogRow(entry, st, RouteStep::SignalLevels))
             events.dataLogRecord();
         break;
     case RouteStep::None:

@@ -226,6 +226,42 @@ TEST_F(LinkFixture, DataLogPacing)
     EXPECT_EQ(records, 2);
 }
 
+// A pacing report that did not decode whole closes no row and runs no
+// engineering step: the row would repeat the previous report's values.
+TEST_F(LinkFixture, DamagedPacingReportsCloseNoRow)
+{
+    int records = 0, steps = 0;
+    Hold(link->events.dataLogRecord.connect([&] { ++records; }));
+    Hold(link->events.engineeringLogs.connect([&] { ++steps; }));
+    auto cutAC = SupplementalTimingPacket();
+    cutAC.resize(40);
+    auto longAC = SupplementalTimingPacket();
+    longAC.push_back(0);
+    const std::vector<uint8_t> shortLevels = {0x47, 0x02, 3, 0x42, 0x30, 0, 0};   // two satellites announced, one given
+    const struct {
+        const char* what;
+        bool fastSigLev;
+        std::vector<uint8_t> damaged, whole;
+    } cases[] = {
+        {"a cut 8F-AC", false, cutAC, SupplementalTimingPacket()},
+        {"an 8F-AC with a byte too many", false, longAC, SupplementalTimingPacket()},
+        {"a cut 0x47 pacing the log", true, shortLevels, {0x47, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        link->setOption(&DispatchOptions::fastSigLev, c.fastSigLev);
+        records = steps = 0;
+        receive(c.damaged);
+        link->Tick();
+        EXPECT_EQ(records, 0);
+        EXPECT_EQ(steps, 0);
+        receive(c.whole);
+        link->Tick();
+        EXPECT_EQ(records, 1);
+        EXPECT_EQ(steps, c.fastSigLev ? 0 : 1);
+    }
+}
+
 // A write that fails or takes part of the frame is reported to the sender;
 // the packet was still shown as sent (the raw views show what was tried).
 TEST(Transmit, FailedWritesAreReported)

@@ -507,6 +507,105 @@ TEST(DataLog, OfflineTableEqualsTheReplayedDataLog)
     EXPECT_EQ(ReplayAndDecode(tmp, capture, true).first, offline);
 }
 
+namespace {
+// The data log that the live link writes for `stream` read from its port in
+// pieces of `piece` bytes.
+std::string LiveDataLog(const TempDir& tmp, const Bytes& stream, size_t piece)
+{
+    FakeTransport port;
+    ZelkLink link(&port);
+    EXPECT_EQ(link.OpenMain(1, "COM1", PortSettings{}), 0);
+    DataLogWriter data;
+    Hold(link.events.dataLogRecord.connect([&] { data.record(link.state()); }));
+    EXPECT_TRUE(data.start(tmp.file("live.csv"), DataLogColumns{}));
+    for (size_t at = 0; at < stream.size(); at += piece) {
+        port.feed(Bytes(stream.begin() + std::ptrdiff_t(at),
+                        stream.begin() + std::ptrdiff_t(std::min(stream.size(), at + piece))));
+        link.Tick();
+    }
+    data.stop();
+    const Bytes table = ReadAll(tmp.file("live.csv"));
+    return std::string(table.begin(), table.end());
+}
+} // namespace
+
+// A stream that lost bytes gives the same table live, replayed and decoded,
+// and no row shows values that its report did not bring: a damaged 8F-AC
+// closes no row (it would repeat the previous row's values under the new
+// second's time).
+TEST(DataLog, ADamagedStreamGivesTheSameTableLiveReplayedAndDecoded)
+{
+    // Eight seconds of 6D, 47, 8F-AB and 8F-AC; every 8F-AC has a stuffed
+    // DLE (a status byte of 0x10) and a bias of its own.
+    constexpr int kSeconds = 8;
+    Bytes stream;
+    struct Second {
+        size_t ab = 0, ac = 0, end = 0;   // frame offsets in the stream
+    };
+    std::vector<Second> at(kSeconds);
+    for (int s = 0; s < kSeconds; ++s) {
+        Append(stream, Frame(SelectionPacket({3, 7})));
+        Append(stream, Frame(LevelsPacket({{3, 44.5f}, {7, 30.0f + float(s)}})));
+        at[size_t(s)].ab = stream.size();
+        Append(stream, Frame(AbPacket(1000 + uint32_t(s))));
+        at[size_t(s)].ac = stream.size();
+        Bytes ac = AcPacket(float(s) + 0.5f, 0.25f);
+        ac[15] = 0x10;
+        Append(stream, Frame(ac));
+        at[size_t(s)].end = stream.size();
+    }
+    auto stuffedDle = [&](int s) {
+        for (size_t i = at[size_t(s)].ac; i + 1 < at[size_t(s)].end; ++i)
+            if (stream[i] == 0x10 && stream[i + 1] == 0x10)
+                return i;
+        ADD_FAILURE() << "no stuffed DLE";
+        return size_t(0);
+    };
+    struct Cut {
+        const char* what;
+        size_t from, count;
+        int rows;   // data rows left of kSeconds
+    };
+    const Cut cuts[] = {
+        {"nothing", 0, 0, kSeconds},
+        {"inside an 8F-AC", at[2].ac + 20, 9, kSeconds - 1},
+        {"an 8F-AC's closing DLE-ETX", at[3].end - 2, 2, kSeconds - 1},
+        {"an 8F-AC's ETX alone", at[3].end - 1, 1, kSeconds - 1},
+        {"one DLE of a stuffed pair", stuffedDle(4), 1, kSeconds - 1},
+        {"a stuffed pair whole", stuffedDle(4), 2, kSeconds - 1},
+        {"inside an 8F-AB", at[5].ab + 6, 5, kSeconds},
+        {"the end of an 8F-AB and the start of its 8F-AC", at[5].ac - 4, 8, kSeconds - 1},
+        {"an 8F-AC and the next second's 6D", at[1].ac + 30, at[2].ab - at[1].ac - 30 - 10, kSeconds - 1},
+        {"several seconds' worth", at[2].ac + 5, at[5].ab - at[2].ac, kSeconds - 3},
+        {"the end of the stream inside an 8F-AC", at[kSeconds - 1].ac + 40, stream.size(), kSeconds - 1},
+    };
+    TempDir tmp;
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        Bytes damaged = stream;
+        const size_t from = std::min(cut.from, damaged.size());
+        damaged.erase(damaged.begin() + std::ptrdiff_t(from),
+                      damaged.begin() + std::ptrdiff_t(std::min(damaged.size(), from + cut.count)));
+        const std::string path = tmp.file("damaged.zlk");
+        WriteAll(path, damaged);
+        const auto [replayed, decoded] = ReplayAndDecode(tmp, path);
+        EXPECT_EQ(replayed, decoded);
+        for (const size_t piece : {size_t(7), size_t(4096)})
+            EXPECT_EQ(LiveDataLog(tmp, damaged, piece), decoded) << "read in pieces of " << piece;
+
+        // The header and a row per whole 8F-AC, each with a bias of its own.
+        const std::vector<std::string> lines = Lines(tmp.file("replay.csv"));
+        EXPECT_EQ(lines.size(), size_t(cut.rows) + 1);
+        if (lines.empty())
+            continue;
+        const std::vector<std::string> head = Cells(lines[0]);
+        const size_t bias = size_t(std::find(head.begin(), head.end(), "Bias (ns)") - head.begin());
+        ASSERT_LT(bias, head.size());
+        for (size_t i = 2; i < lines.size(); ++i)
+            EXPECT_NE(Cells(lines[i])[bias], Cells(lines[i - 1])[bias]) << lines[i];
+    }
+}
+
 // The header waits for the first record: the bias captions follow the unit
 // kind of the data); a log without records still gets the chosen header.
 TEST(DataLog, HeaderCaptionsFollowTheFirstRecord)
