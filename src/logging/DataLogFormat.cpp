@@ -20,10 +20,13 @@ constexpr int kMaxPrn = 32;
 // desktop set: a row of the table always has '.' for its decimal point.
 
 // A row made in a fixed buffer and appended to the caller's string in
-// large pieces: a row has some sixty cells, each a few bytes.
+// large pieces: a row has some sixty cells, each a few bytes. Or a row
+// written straight into a caller's buffer, which it must fit: once it
+// would not, the rest goes nowhere and overflowed() says so.
 class RowText {
 public:
-    explicit RowText(std::string& out) : m_out(out) {}
+    explicit RowText(std::string& out) : m_out(&out), m_buffer(m_own), m_room(kRoom) {}
+    RowText(char* at, size_t room) : m_buffer(at), m_room(room) {}
     RowText(const RowText&) = delete;
     RowText& operator=(const RowText&) = delete;
     ~RowText() { flush(); }
@@ -31,8 +34,8 @@ public:
     // Where `n` more bytes (at most kRoom) go; advance() past what was written.
     char* room(size_t n)
     {
-        if (m_used + n > kRoom)
-            flush();
+        if (m_used + n > m_room) [[unlikely]]
+            spill();
         return m_buffer + m_used;
     }
     void advance(const char* end) { m_used = size_t(end - m_buffer); }
@@ -44,8 +47,15 @@ public:
     void append(const char* s, size_t n)
     {
         if (n > kRoom) {
-            flush();
-            m_out.append(s, n);
+            if (m_out) {
+                flush();
+                m_out->append(s, n);
+            } else if (m_used + n <= m_room) {
+                std::memcpy(m_buffer + m_used, s, n);
+                m_used += n;
+            } else {
+                spill();
+            }
             return;
         }
         std::memcpy(room(n), s, n);
@@ -66,18 +76,46 @@ public:
         append(s.data(), s.size());
         return *this;
     }
+    // `n` bytes of `s`, copied in pieces of 32 bytes: `s` is readable up to
+    // n rounded up to 32, and the room has as much.
+    void appendPieces(const char* s, size_t n)
+    {
+        char* to = room(n + 32);
+        for (size_t done = 0; done < n; done += 32)
+            std::memcpy(to + done, s + done, 32);
+        m_used += n;
+    }
     void flush()
     {
-        m_out.append(m_buffer, m_used);
+        if (m_out)
+            m_out->append(m_buffer, m_used);
         m_used = 0;
     }
+    // The end of a row written into the caller's buffer.
+    char* end() const { return m_buffer + m_used; }
+    bool overflowed() const { return m_overflowed; }
 
     static constexpr size_t kRoom = 2048;
 
 private:
-    std::string& m_out;
+    void spill()
+    {
+        if (!m_out && !m_overflowed) {
+            // The caller's buffer is full: the rest of the row is made in
+            // the own buffer and dropped.
+            m_overflowed = true;
+            m_buffer = m_own;
+            m_room = kRoom;
+        }
+        flush();
+    }
+
+    std::string* m_out = nullptr;
+    char* m_buffer;
+    size_t m_room;
     size_t m_used = 0;
-    char m_buffer[kRoom];
+    bool m_overflowed = false;
+    char m_own[kRoom];
 };
 
 void Unsigned(RowText& out, uint64_t v) { out.advance(UnsignedText(out.room(24), v)); }
@@ -146,24 +184,38 @@ bool FixedSmall(RowText& out, int precision, double v)
             ++q;
     }
     // At least one digit before the point: 0.001 is "1" padded to "0001".
-    char digits[24];
-    const int n = int(UnsignedText(digits, q) - digits);
-    // Fixed-size copies, within the room and the buffers.
-    char padded[48];
-    const int width = n <= precision ? precision + 1 : n;
-    std::memset(padded, '0', 16);
-    std::memcpy(padded + width - n, digits, sizeof digits);
+    // Written from the right, two digits at a time, the point in its place.
+    const int n = DigitCount(q);
+    const int whole = n > precision ? n - precision : 1;   // digits before the point
     char* c = out.room(64);
     if (bits >> 63)
         *c++ = '-';
-    const int whole = width - precision;   // digits before the point
-    std::memcpy(c, padded, 24);
-    c += whole;
-    if (precision > 0) {
-        *c++ = '.';
-        std::memcpy(c, padded + whole, 24);
-        c += precision;
+    char* const end = c + whole + (precision > 0 ? 1 + precision : 0);
+    char* w = end;
+    int fraction = precision;
+    for (; fraction >= 2; fraction -= 2) {
+        w -= 2;
+        std::memcpy(w, kDigitPairs + 2 * (q % 100), 2);
+        q /= 100;
     }
+    if (fraction) {
+        *--w = char('0' + q % 10);
+        q /= 10;
+    }
+    if (precision > 0)
+        *--w = '.';
+    while (q >= 100) {
+        w -= 2;
+        std::memcpy(w, kDigitPairs + 2 * (q % 100), 2);
+        q /= 100;
+    }
+    if (q >= 10) {
+        w -= 2;
+        std::memcpy(w, kDigitPairs + 2 * q, 2);
+    } else if (w > c) {
+        *--w = char('0' + q);
+    }
+    c = end;
     out.advance(c);
     return true;
 }
@@ -180,8 +232,11 @@ void Formatted(RowText& out, int precision, double v)
 #endif
     char buf[352];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    if (r.ec == std::errc())
-        out.append(buf, size_t(r.ptr - buf));
+    if (r.ec == std::errc()) {
+        char* to = out.room(sizeof buf);
+        std::memcpy(to, buf, size_t(r.ptr - buf));
+        out.advance(to + (r.ptr - buf));
+    }
 }
 
 // The text each numeric cell of a row had last, per thread: most values
@@ -208,6 +263,7 @@ enum CellSlot : int {
 struct CellMemo {
     uint64_t bits = 0;
     int precision = -1;
+    bool kept = false;   // the text is the value's
     uint32_t size = 0;
     char text[40];
 };
@@ -220,7 +276,8 @@ void Number(RowText& out, int precision, double v, int slot)
         return;
     CellMemo& memo = t_cells[slot];
     const uint64_t bits = std::bit_cast<uint64_t>(v);
-    if (memo.precision == precision && memo.bits == bits) {
+    const bool same = memo.precision == precision && memo.bits == bits;
+    if (same && memo.kept) {
         std::memcpy(out.room(sizeof memo.text), memo.text, sizeof memo.text);   // a fixed size, within the room
         out.advance(out.room(0) + memo.size);
         return;
@@ -228,12 +285,18 @@ void Number(RowText& out, int precision, double v, int slot)
     // Room for the widest cell first, so that the cell stays in one piece.
     const char* start = out.room(360);
     Formatted(out, precision, v);
+    // A text is kept when its value comes a second time in a row: one that
+    // changes with every row is not copied back for nothing (reading the
+    // cell just written back waits for its stores).
     const size_t size = size_t(out.room(0) - start);
-    if (size <= sizeof memo.text) {
-        std::memcpy(memo.text, start, size);
-        memo.size = uint32_t(size);
+    if (!same) {
         memo.bits = bits;
         memo.precision = precision;
+        memo.kept = false;
+    } else if (size <= sizeof memo.text) {
+        std::memcpy(memo.text, start, sizeof memo.text);   // a fixed size, within the room
+        memo.size = uint32_t(size);
+        memo.kept = true;
     }
 }
 
@@ -244,12 +307,16 @@ void UtcCell(RowText& out, int64_t utc)
     using namespace std::chrono;
     const sys_seconds tp{seconds{utc}};
     const auto day = floor<days>(tp);
-    thread_local int64_t t_day = 0;
-    thread_local std::string t_date;
-    if (t_date.empty() || t_day != day.time_since_epoch().count()) {
+    struct Date {
+        int64_t day = 0;
+        uint32_t size = 0;   // none yet
+        char text[32];       // "YYYY-MM-DD ", a year of at most 20 digits
+    };
+    thread_local Date t_date;
+    if (t_date.size == 0 || t_date.day != day.time_since_epoch().count()) {
         const year_month_day ymd{day};
-        t_date.clear();
-        RowText date(t_date);
+        std::string text;
+        RowText date(text);
         Padded(date, uint64_t(int(ymd.year())), 4);
         date.push_back('-');
         Padded(date, unsigned(ymd.month()), 2);
@@ -257,15 +324,21 @@ void UtcCell(RowText& out, int64_t utc)
         Padded(date, unsigned(ymd.day()), 2);
         date.push_back(' ');
         date.flush();
-        t_day = day.time_since_epoch().count();
+        std::memcpy(t_date.text, text.data(), text.size());
+        t_date.size = uint32_t(text.size());
+        t_date.day = day.time_since_epoch().count();
     }
-    out += t_date;
-    const hh_mm_ss<seconds> tod{tp - day};
-    Padded(out, uint64_t(tod.hours().count()), 2);
-    out.push_back(':');
-    Padded(out, uint64_t(tod.minutes().count()), 2);
-    out.push_back(':');
-    Padded(out, uint64_t(tod.seconds().count()), 2);
+    out.appendPieces(t_date.text, t_date.size);
+    // "HH:MM:SS" of the time of day, in one piece.
+    const int64_t s = utc - int64_t(day.time_since_epoch().count()) * 86400;
+    const int64_t hours = s / 3600, minutes = s / 60 % 60, seconds = s % 60;
+    char* c = out.room(8);
+    std::memcpy(c, kDigitPairs + 2 * hours, 2);
+    c[2] = ':';
+    std::memcpy(c + 3, kDigitPairs + 2 * minutes, 2);
+    c[5] = ':';
+    std::memcpy(c + 6, kDigitPairs + 2 * seconds, 2);
+    out.advance(c + 8);
 }
 
 void Blank(RowText& out, int n = 1)
@@ -366,10 +439,11 @@ std::string DataLogHeader(const DataLogColumns& columns)
     return out;
 }
 
-void AppendDataLogRow(std::string& text, const DataLogColumns& c, const ReceiverState& state,
-                      const std::string* counter, const DataLogExtras* extras)
+namespace {
+// The cells of a row, in the order of the header.
+void RowCells(RowText& out, const DataLogColumns& c, const ReceiverState& state, const std::string* counter,
+              const DataLogExtras* extras)
 {
-    RowText out(text);
     const PrimaryTiming& t = state.primary;
     const SupplementalTiming& s = state.supplemental;
     if (state.primaryCount > 0) {
@@ -395,10 +469,13 @@ void AppendDataLogRow(std::string& text, const DataLogColumns& c, const Receiver
                                  uint64_t(s.holdover) | uint64_t(s.criticalAlarms) << 32 |
                                      uint64_t(s.minorAlarms) << 48};
         thread_local uint64_t t_key[2] = {~0ull, ~0ull};
-        thread_local std::string t_text;
+        thread_local struct {
+            uint32_t size = 0;
+            char text[160];   // six integers and two alarm words
+        } t_cells;
         if (key[0] != t_key[0] || key[1] != t_key[1]) {
-            t_text.clear();
-            RowText cells(t_text);
+            std::string text;
+            RowText cells(text);
             if (c.has(DataColumn::Modes)) {
                 for (const uint64_t v : {uint64_t(s.receiverMode), uint64_t(s.discMode), uint64_t(s.discActivity),
                                          uint64_t(s.gpsStatus), uint64_t(s.surveyProgress), uint64_t(s.holdover)}) {
@@ -413,10 +490,12 @@ void AppendDataLogRow(std::string& text, const DataLogColumns& c, const Receiver
                 Hex16(cells, s.minorAlarms);
             }
             cells.flush();
+            std::memcpy(t_cells.text, text.data(), text.size());
+            t_cells.size = uint32_t(text.size());
             t_key[0] = key[0];
             t_key[1] = key[1];
         }
-        out += t_text;
+        out.appendPieces(t_cells.text, t_cells.size);
     }
     if (c.has(DataColumn::Bias))
         Number(out, 3, double(s.ppsOffset), kCellBias);
@@ -448,11 +527,25 @@ void AppendDataLogRow(std::string& text, const DataLogColumns& c, const Receiver
         Levels now;
         now.used = state.levels.usedCount;
         std::memcpy(now.level, state.levels.levelByPrn + 1, sizeof now.level);
+        // The text is kept when it fits, as most rows' do (a level is a few
+        // characters); else it is made for every row.
         thread_local Levels t_levels;
-        thread_local std::string t_text;
-        if (t_text.empty() || std::memcmp(&now, &t_levels, sizeof now) != 0) {
-            t_text.clear();
-            RowText cells(t_text);
+        thread_local struct {
+            bool kept = false;
+            uint32_t size = 0;
+            char text[512];
+        } t_cells;
+        uint32_t differs = 0;
+        {
+            uint32_t a[sizeof now / 4], b[sizeof now / 4];
+            std::memcpy(a, &now, sizeof now);
+            std::memcpy(b, &t_levels, sizeof now);
+            for (size_t i = 0; i < std::size(a); ++i)
+                differs |= a[i] ^ b[i];
+        }
+        if (!t_cells.kept || differs) {
+            std::string text;
+            RowText cells(text);
             cells.push_back(',');
             Signed(cells, state.levels.usedCount);
             // A satellite that is not tracked has an empty cell, not a level of 0.
@@ -464,9 +557,17 @@ void AppendDataLogRow(std::string& text, const DataLogColumns& c, const Receiver
                     Blank(cells);
             }
             cells.flush();
-            t_levels = now;
+            t_cells.kept = text.size() <= sizeof t_cells.text - 32;
+            if (!t_cells.kept) {
+                out += text;
+            } else {
+                std::memcpy(t_cells.text, text.data(), text.size());
+                t_cells.size = uint32_t(text.size());
+                t_levels = now;
+            }
         }
-        out += t_text;
+        if (t_cells.kept)
+            out.appendPieces(t_cells.text, t_cells.size);
     }
     if (c.has(DataColumn::Counter)) {
         out.push_back(',');
@@ -502,7 +603,23 @@ void AppendDataLogRow(std::string& text, const DataLogColumns& c, const Receiver
             out.push_back(',');
         }
     }
-    out += "\r\n";
+    out.append("\r\n", 2);
+}
+} // namespace
+
+void AppendDataLogRow(std::string& text, const DataLogColumns& c, const ReceiverState& state,
+                      const std::string* counter, const DataLogExtras* extras)
+{
+    RowText out(text);
+    RowCells(out, c, state, counter, extras);
+}
+
+char* WriteDataLogRow(char* at, size_t room, const DataLogColumns& c, const ReceiverState& state,
+                      const std::string* counter, const DataLogExtras* extras)
+{
+    RowText out(at, room);
+    RowCells(out, c, state, counter, extras);
+    return out.overflowed() ? nullptr : out.end();
 }
 
 void SettleDataLogCaptions(DataLogColumns& columns, const ReceiverState& state)

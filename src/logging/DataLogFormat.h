@@ -6,6 +6,7 @@
 // so that spreadsheets and scripts read them without a lookup.
 // Used by the logging window and by zelk-decode --csv.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ struct DataLogExtras {
 // the two times in ns; the voltmeter's "%0.6f". Without a UTC time in the report
 // (ReceiverUtcSeconds) the UTC cell is blank; the cycling cells come last.
 void AppendDataLogRow(std::string& out, const DataLogColumns& columns, const ReceiverState& state,
+                      const std::string* counter = nullptr, const DataLogExtras* extras = nullptr);
+
+// The same row written at `at`, which has `room` bytes for it; returns the
+// row's end, or null when it did not fit (the bytes at `at` are then
+// undefined). Rows are written whole into an output buffer this way.
+char* WriteDataLogRow(char* at, size_t room, const DataLogColumns& columns, const ReceiverState& state,
                       const std::string* counter = nullptr, const DataLogExtras* extras = nullptr);
 
 // The bias captions follow the unit kind of the latest 8F-AC when there is

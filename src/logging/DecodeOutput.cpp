@@ -339,6 +339,12 @@ void DecodeWriter::csv(int id, const uint8_t* payload, int length)
         SettleDataLogCaptions(m_columns, state);
         csvHeader();
     }
+    // Straight into the block; a row too long for the room left is made
+    // apart and copied.
+    if (char* end = WriteDataLogRow(m_buffer + m_used, kBufferSize - m_used, m_columns, state)) {
+        m_used = size_t(end - m_buffer);
+        return;
+    }
     m_row.clear();
     AppendDataLogRow(m_row, m_columns, state);
     reserve(m_row.size());

@@ -30,16 +30,6 @@ constexpr uint64_t kPow10[20] = {1ull,
                                  1000000000000000000ull,
                                  10000000000000000000ull};
 
-// The number of decimal digits of v (1 for 0).
-int DigitCount(uint64_t v)
-{
-    if (v < 10)
-        return 1;
-    const int bits = 64 - __builtin_clzll(v | 1);
-    const int t = (bits * 1233) >> 12;   // floor(bits * log10(2)), one short at most
-    return t + (v >= kPow10[t] ? 1 : 0);
-}
-
 // The `n` digits of v (n = DigitCount(v)) at out.
 void WriteDigits(char* out, uint64_t v, int n)
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "logging/DataLogFormat.h"
+#include "zelk/reports/DiagPackets.h"
 #include "logging/PlotHistory.h"
 #include "logging/RawPacketText.h"
 
@@ -325,6 +326,58 @@ TEST(DataLogFormat, CellsAreWhatPrintfWritesInTheCLocale)
             const auto [precision, v] = expected[k];
             ASSERT_EQ(cells[3 + k], std::isfinite(v) ? Printf(precision, v) : "") << "column " << k;
         }
+    }
+}
+
+// A row written into a caller's buffer is the appended row, or null when
+// the room is short; nothing is written past the room.
+TEST(DataLogFormat, RowsWrittenInPlaceAreTheAppendedRows)
+{
+    ReceiverState state;
+    state.primaryCount = 1;
+    state.primary.week = 2000;
+    state.primary.timeOfWeek = 345600;
+    state.supplemental.ppsOffset = 7.9026213f;
+    state.supplemental.latitude = -37.785246622;
+    state.levels.usedCount = 3;
+    state.levels.levelByPrn[5] = 45.5f;
+    state.levels.levelByPrn[32] = 3.4e38f;   // a 39-digit cell
+    DataLogColumns all;
+    for (int i = 0; i < kDataColumnCount; ++i)
+        all.set(DataColumn(i), true);
+    all.holdoverCycle = true;
+    const PpsDiagRecord diag{};
+    const double volts = -1e308;   // a 314-character cell
+    const CycleCells cycle{7, "Holdover"};
+    const DataLogExtras extras{&diag, &volts, &cycle};
+    const std::string counter(3000, 'x');   // longer than a row's own buffer
+    struct Case {
+        const char* what;
+        DataLogColumns columns;
+        const std::string* counter;
+        const DataLogExtras* extras;
+    };
+    const Case cases[] = {
+        {"the default columns", DataLogColumns{}, nullptr, nullptr},
+        {"every column, wide cells and a long counter text", all, &counter, &extras},
+        {"the time cells alone", Only({}), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string row;
+        AppendDataLogRow(row, c.columns, state, c.counter, c.extras);
+        bool fitted = false;
+        for (size_t room = 0; room <= row.size() + 1024; room += room < 64 ? 1 : 7) {
+            std::vector<char> buffer(room);   // exactly the room: a write past it is a fault
+            const char* end = WriteDataLogRow(buffer.data(), room, c.columns, state, c.counter, c.extras);
+            if (end) {
+                EXPECT_EQ(std::string(static_cast<const char*>(buffer.data()), end), row) << room;
+                fitted = true;
+            } else {
+                EXPECT_FALSE(fitted) << "a room of " << room << " is short after a smaller one was not";
+            }
+        }
+        EXPECT_TRUE(fitted);
     }
 }
 
