@@ -3,22 +3,19 @@
 // sharing limits within their range, and the windows' places.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "FuzzSupport.h"
+#include "ScratchFile.h"
 #include "platform/IniFile.h"
 #include "share/ShareSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/quorlan-ini-fuzz-" + std::to_string(getpid()) + ".INI";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    static ScratchFile file(".INI");
+    if (!file.write(data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string& path = file.path();
     const MainPortIni ini = ReadMainPortIni(path);
     CHECK(ini.settings.baudRate > 0);
     CHECK(ini.settings.dataBits >= 5 && ini.settings.dataBits <= 8);

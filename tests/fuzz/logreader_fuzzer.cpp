@@ -5,13 +5,12 @@
 // is read to its end, or to damage that is said.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "CoreDecoders.h"
 #include "FuzzSupport.h"
+#include "ScratchFile.h"
 #include "platform/Clock.h"
 #include "zelk/ReplaySession.h"
 #include "zelk/ZelkLink.h"
@@ -33,13 +32,10 @@ struct Rig {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Rig rig;
-    static const std::string path = "/tmp/quorlan-log-fuzz-" + std::to_string(getpid()) + ".zlk";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    static ScratchFile file(".zlk");
+    if (!file.write(data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    CHECK(rig.reader.open(path) && rig.reader.start());
+    CHECK(rig.reader.open(file.path()) && rig.reader.start());
     const bool stamped = rig.reader.stamped();
     rig.reader.setSpeed(stamped ? ReplaySpeed::MachineHundred : ReplaySpeed::Blocks);
     uint64_t total = 0;
