@@ -12,7 +12,7 @@ QColor Q(PlotColor c) { return QColor(c.r, c.g, c.b); }
 class PainterCanvas : public PlotCanvas {
 public:
     explicit PainterCanvas(QPainter& p) : m_p(p) {}
-    void polyline(const std::vector<std::pair<double, double>>& points, PlotColor c, double width,
+    void polyline(std::span<const std::pair<double, double>> points, PlotColor c, double width,
                   bool dashed) override
     {
         if (points.size() < 2)

@@ -62,11 +62,15 @@ std::string MaskTitle(const std::string& mask)
 std::vector<std::pair<double, double>> MaskCurve(const std::string& mask, MaskQuantity q, double a, double b)
 {
     std::vector<std::pair<double, double>> out;
+    const std::span<const MaskSegment> segments = MaskSegments(mask, q);
+    if (segments.empty())
+        return out;
     constexpr int kSteps = 240;
+    out.reserve(kSteps + 1);
     for (int i = 0; i <= kSteps; ++i) {
         const double tau = a * std::pow(b / a, double(i) / kSteps);
         double limit = 0;
-        if (MaskLimit(mask, q, tau, limit) && limit > 0)
+        if (MaskLimit(segments, tau, limit) && limit > 0)
             out.emplace_back(tau, limit);
     }
     return out;
@@ -126,11 +130,15 @@ void DrawStabilityPlot(PlotCanvas& canvas, const AnalysisResult& result, const S
     }
     taus.decades(1, 1e4);
     const bool maskShown = !o.mask.empty() && IsTelecomMask(o.mask);
+    // The mask's MTIE and TDEV limits over the averaging times shown.
+    std::vector<std::pair<double, double>> maskCurves[2];
     if (maskShown) {
         anyRight = true;
-        for (const MaskQuantity q : {MaskQuantity::Mtie, MaskQuantity::Tdev})
-            for (const auto& p : MaskCurve(o.mask, q, taus.lo, taus.hi))
+        for (const MaskQuantity q : {MaskQuantity::Mtie, MaskQuantity::Tdev}) {
+            maskCurves[int(q)] = MaskCurve(o.mask, q, taus.lo, taus.hi);
+            for (const auto& p : maskCurves[int(q)])
                 right.take(p.second);
+        }
     }
     if (!anyLeft && !anyRight)
         anyLeft = true;
@@ -169,7 +177,8 @@ void DrawStabilityPlot(PlotCanvas& canvas, const AnalysisResult& result, const S
         for (double d = right.lo; d <= right.hi * 1.0001; d *= 10)
             canvas.text(px + pw + fontSize * 0.4, yOf(right, d) + fontSize * 0.35, Decade(d, false), fontSize,
                         PlotCanvas::Anchor::Start, kAxis);
-    canvas.polyline({{px, py}, {px + pw, py}, {px + pw, py + ph}, {px, py + ph}, {px, py}}, kAxis, 1, false);
+    const std::pair<double, double> frame[] = {{px, py}, {px + pw, py}, {px + pw, py + ph}, {px, py + ph}, {px, py}};
+    canvas.polyline(frame, kAxis, 1, false);
     canvas.text(px + pw / 2, height - fontSize * 0.8, "Averaging time tau (s)", fontSize, PlotCanvas::Anchor::Middle,
                 kAxis);
     if (anyLeft)
@@ -194,7 +203,7 @@ void DrawStabilityPlot(PlotCanvas& canvas, const AnalysisResult& result, const S
     canvas.clip(px, py, pw, ph);
     if (maskShown) {
         for (const MaskQuantity q : {MaskQuantity::Mtie, MaskQuantity::Tdev}) {
-            std::vector<std::pair<double, double>> curve = MaskCurve(o.mask, q, taus.lo, taus.hi);
+            std::vector<std::pair<double, double>>& curve = maskCurves[int(q)];
             for (auto& p : curve)
                 p = {xOf(p.first), yOf(right, p.second)};
             canvas.polyline(curve, kMaskColor, q == MaskQuantity::Mtie ? 1.4 : 1.0, true);
@@ -246,23 +255,65 @@ void DrawStabilityPlot(PlotCanvas& canvas, const AnalysisResult& result, const S
 }
 
 namespace {
-std::string Num(double v)
-{
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, std::round(v * 100) / 100, std::chars_format::fixed, 2);
-    return std::string(text, r.ptr);
-}
+// The drawing's text is built in place: each number and colour is written
+// straight onto its end.
+struct Svg {
+    std::string& out;
+    Svg& operator<<(const char* t)
+    {
+        out += t;
+        return *this;
+    }
+    Svg& operator<<(const std::string& t)
+    {
+        out += t;
+        return *this;
+    }
+    // A coordinate or size to hundredths, always with two decimals.
+    Svg& operator<<(double v)
+    {
+        const double hundredths = std::round(v * 100);
+        if (std::fabs(hundredths) < 1e15) {
+            // Whole hundredths as an integer: the same digits as the
+            // general path, without its cost.
+            char text[24];
+            char* end = text + sizeof text;
+            char* p = end;
+            uint64_t n = uint64_t(std::fabs(hundredths));
+            *--p = char('0' + n % 10);
+            n /= 10;
+            *--p = char('0' + n % 10);
+            n /= 10;
+            *--p = '.';
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n);
+            if (std::signbit(hundredths))
+                *--p = '-';
+            out.append(p, end);
+            return *this;
+        }
+        // Room for any double written out whole (and nan, inf).
+        char text[330];
+        const auto r = std::to_chars(text, text + sizeof text, hundredths / 100, std::chars_format::fixed, 2);
+        out.append(text, r.ptr);
+        return *this;
+    }
+    Svg& operator<<(PlotColor c)
+    {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        const char text[7] = {'#',
+                              kDigits[c.r >> 4], kDigits[c.r & 15],
+                              kDigits[c.g >> 4], kDigits[c.g & 15],
+                              kDigits[c.b >> 4], kDigits[c.b & 15]};
+        out.append(text, sizeof text);
+        return *this;
+    }
+};
 
-std::string Hex(PlotColor c)
+void AppendEscaped(std::string& out, const std::string& s)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-    return text;
-}
-
-std::string Escaped(const std::string& s)
-{
-    std::string out;
     for (const char c : s) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -272,45 +323,50 @@ std::string Escaped(const std::string& s)
         default: out.push_back(c);
         }
     }
-    return out;
 }
 
 class SvgCanvas : public PlotCanvas {
 public:
     std::string body;
-    void polyline(const std::vector<std::pair<double, double>>& points, PlotColor c, double width,
+    void polyline(std::span<const std::pair<double, double>> points, PlotColor c, double width,
                   bool dashed) override
     {
         if (points.size() < 2)
             return;
-        body += "<polyline fill=\"none\" stroke=\"" + Hex(c) + "\" stroke-width=\"" + Num(width) + "\"";
+        Svg svg{body};
+        svg << "<polyline fill=\"none\" stroke=\"" << c << "\" stroke-width=\"" << width << "\"";
         if (dashed)
-            body += " stroke-dasharray=\"6,4\"";
-        body += " points=\"";
-        for (size_t i = 0; i < points.size(); ++i)
-            body += (i ? " " : "") + Num(points[i].first) + "," + Num(points[i].second);
-        body += "\"/>\n";
+            svg << " stroke-dasharray=\"6,4\"";
+        svg << " points=\"";
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (i)
+                body.push_back(' ');
+            svg << points[i].first << "," << points[i].second;
+        }
+        svg << "\"/>\n";
     }
     void dot(double x, double y, double radius, PlotColor c) override
     {
-        body += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(radius) + "\" fill=\"" + Hex(c) +
-                "\"/>\n";
+        Svg{body} << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"" << radius << "\" fill=\"" << c << "\"/>\n";
     }
     void text(double x, double y, const std::string& s, double size, Anchor anchor, PlotColor c,
               bool vertical) override
     {
         const char* a = anchor == Anchor::Start ? "start" : anchor == Anchor::Middle ? "middle" : "end";
-        body += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"" + Num(size) + "\" text-anchor=\"" + a +
-                "\" fill=\"" + Hex(c) + "\"";
+        Svg svg{body};
+        svg << "<text x=\"" << x << "\" y=\"" << y << "\" font-size=\"" << size << "\" text-anchor=\"" << a
+            << "\" fill=\"" << c << "\"";
         if (vertical)
-            body += " transform=\"rotate(-90 " + Num(x) + " " + Num(y) + ")\"";
-        body += ">" + Escaped(s) + "</text>\n";
+            svg << " transform=\"rotate(-90 " << x << " " << y << ")\"";
+        svg << ">";
+        AppendEscaped(body, s);
+        svg << "</text>\n";
     }
     void clip(double x, double y, double w, double h) override
     {
         const std::string id = "c" + std::to_string(++m_clips);
-        body += "<clipPath id=\"" + id + "\"><rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) +
-                "\" height=\"" + Num(h) + "\"/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
+        Svg{body} << "<clipPath id=\"" << id << "\"><rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << w
+                  << "\" height=\"" << h << "\"/></clipPath>\n<g clip-path=\"url(#" << id << ")\">\n";
     }
     void unclip() override { body += "</g>\n"; }
 
@@ -322,6 +378,7 @@ private:
 std::string StabilityPlotSvg(const AnalysisResult& result, const StabilityPlotOptions& options, int width, int height)
 {
     SvgCanvas canvas;
+    canvas.body.reserve(64 * 1024);
     DrawStabilityPlot(canvas, result, options, width, height);
     const std::string w = std::to_string(width), h = std::to_string(height);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w +

@@ -5,6 +5,7 @@
 // paint the same drawing on an image for PNG (PlotPainter.h).
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,7 @@ class PlotCanvas {
 public:
     enum class Anchor : uint8_t { Start, Middle, End };
     virtual ~PlotCanvas() = default;
-    virtual void polyline(const std::vector<std::pair<double, double>>& points, PlotColor c, double width,
+    virtual void polyline(std::span<const std::pair<double, double>> points, PlotColor c, double width,
                           bool dashed) = 0;
     virtual void dot(double x, double y, double radius, PlotColor c) = 0;
     // Text whose baseline starts, is centred or ends at (x, y); a vertical
@@ -31,7 +32,8 @@ public:
     virtual void unclip() = 0;
     void line(double x1, double y1, double x2, double y2, PlotColor c, double width, bool dashed = false)
     {
-        polyline({{x1, y1}, {x2, y2}}, c, width, dashed);
+        const std::pair<double, double> points[2] = {{x1, y1}, {x2, y2}};
+        polyline(points, c, width, dashed);
     }
 };
 

@@ -58,22 +58,35 @@ const char* MaskVerdictName(MaskVerdict v)
     return "";
 }
 
-bool MaskLimit(std::string_view mask, MaskQuantity q, double tau, double& limit)
+std::span<const MaskSegment> MaskSegments(std::string_view mask, MaskQuantity q)
+{
+    const std::vector<MaskSegment>& table = TelecomMaskTable();
+    size_t from = 0;
+    while (from < table.size() && (table[from].quantity != q || mask != table[from].mask))
+        ++from;
+    size_t to = from;
+    while (to < table.size() && table[to].quantity == q && mask == table[to].mask)
+        ++to;
+    return {table.data() + from, to - from};
+}
+
+bool MaskLimit(std::span<const MaskSegment> segments, double tau, double& limit)
 {
     if (!(tau > 0) || !std::isfinite(tau))
         return false;
-    bool first = true;
-    for (const MaskSegment& s : TelecomMaskTable()) {
-        if (mask != s.mask || s.quantity != q)
-            continue;
-        const bool inside = (first ? tau >= s.tauFrom : tau > s.tauFrom) && tau <= s.tauTo;
-        first = false;
-        if (inside) {
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const MaskSegment& s = segments[i];
+        if ((i == 0 ? tau >= s.tauFrom : tau > s.tauFrom) && tau <= s.tauTo) {
             limit = s.offset + s.slope * tau;
             return true;
         }
     }
     return false;
+}
+
+bool MaskLimit(std::string_view mask, MaskQuantity q, double tau, double& limit)
+{
+    return MaskLimit(MaskSegments(mask, q), tau, limit);
 }
 
 MaskVerdict CheckMask(std::string_view mask, MaskQuantity q, double tau, double value)

@@ -603,6 +603,19 @@ TEST(StabilityAnalysis, TelecomMaskVerdicts)
                 }
             }
     EXPECT_EQ(TelecomMaskNames().size(), 3u);
+    // A mask's segments of one quantity, taken once for many averaging
+    // times, are all of the table's for it; a name that is no mask has none.
+    for (const std::string_view name : TelecomMaskNames())
+        for (const MaskQuantity q : {MaskQuantity::Mtie, MaskQuantity::Tdev}) {
+            const std::span<const MaskSegment> segments = MaskSegments(name, q);
+            const auto inTable = std::count_if(TelecomMaskTable().begin(), TelecomMaskTable().end(),
+                                               [&](const MaskSegment& s) { return s.mask == name && s.quantity == q; });
+            EXPECT_EQ(std::ptrdiff_t(segments.size()), inTable) << name;
+            for (const MaskSegment& s : segments)
+                EXPECT_TRUE(s.mask == name && s.quantity == q) << name;
+        }
+    EXPECT_TRUE(MaskSegments("g999", MaskQuantity::Mtie).empty());
+    EXPECT_TRUE(MaskSegments("prtc", MaskQuantity::Tdev).empty());
 }
 
 // A known drift is found and taken out by both fits, for phase and for
