@@ -446,7 +446,9 @@ void RowCells(RowText& out, const DataLogColumns& c, const ReceiverState& state,
 {
     const PrimaryTiming& t = state.primary;
     const SupplementalTiming& s = state.supplemental;
-    if (state.primaryCount > 0) {
+    // The time of an 8F-AC whose second's 8F-AB was lost (a damaged line) is
+    // unknown: the latest 8F-AB is an earlier second's.
+    if (state.primaryCount > 0 && (state.supplementalCount == 0 || state.supplementalTimed)) {
         // "%u,%u,%04u-%02u-%02u %02u:%02u:%02u"; the UTC cell stays empty
         // while the report carries no UTC time (the same rule as the plots').
         Unsigned(out, t.week);

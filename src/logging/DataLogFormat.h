@@ -76,7 +76,9 @@ struct DataLogExtras {
 
 // Appends one row, "\r\n" included. `counter` is the counter's reading or
 // text (null or empty leaves its cell blank). Before the first primary
-// timing report the three time cells are blank; a NaN or infinite value
+// timing report the three time cells are blank, and so they are while the
+// latest supplemental timing report had no primary one of its own (its
+// second's 8F-AB was lost: the latest is an earlier second's); a NaN or infinite value
 // leaves its cell blank. The "PPS Diag" cells are "%d" of the three values
 // and the count (the count as the unsigned number it is) and "%0.2f" of
 // the two times in ns; the voltmeter's "%0.6f". Without a UTC time in the report

@@ -530,9 +530,10 @@ std::string LiveDataLog(const TempDir& tmp, const Bytes& stream, size_t piece)
 } // namespace
 
 // A stream that lost bytes gives the same table live, replayed and decoded,
-// and no row shows values that its report did not bring: a damaged 8F-AC
-// closes no row (it would repeat the previous row's values under the new
-// second's time).
+// and no row shows values that its second's reports did not bring: a damaged
+// 8F-AC closes no row (it would repeat the previous row's values under the
+// new second's time), and an 8F-AC whose 8F-AB was lost has no time (the
+// latest is an earlier second's).
 TEST(DataLog, ADamagedStreamGivesTheSameTableLiveReplayedAndDecoded)
 {
     // Eight seconds of 6D, 47, 8F-AB and 8F-AC; every 8F-AC has a stuffed
@@ -564,20 +565,22 @@ TEST(DataLog, ADamagedStreamGivesTheSameTableLiveReplayedAndDecoded)
     struct Cut {
         const char* what;
         size_t from, count;
-        int rows;   // data rows left of kSeconds
+        int rows;      // data rows left of kSeconds
+        int untimed;   // of those, rows whose second's 8F-AB was lost
     };
     const Cut cuts[] = {
-        {"nothing", 0, 0, kSeconds},
-        {"inside an 8F-AC", at[2].ac + 20, 9, kSeconds - 1},
-        {"an 8F-AC's closing DLE-ETX", at[3].end - 2, 2, kSeconds - 1},
-        {"an 8F-AC's ETX alone", at[3].end - 1, 1, kSeconds - 1},
-        {"one DLE of a stuffed pair", stuffedDle(4), 1, kSeconds - 1},
-        {"a stuffed pair whole", stuffedDle(4), 2, kSeconds - 1},
-        {"inside an 8F-AB", at[5].ab + 6, 5, kSeconds},
-        {"the end of an 8F-AB and the start of its 8F-AC", at[5].ac - 4, 8, kSeconds - 1},
-        {"an 8F-AC and the next second's 6D", at[1].ac + 30, at[2].ab - at[1].ac - 30 - 10, kSeconds - 1},
-        {"several seconds' worth", at[2].ac + 5, at[5].ab - at[2].ac, kSeconds - 3},
-        {"the end of the stream inside an 8F-AC", at[kSeconds - 1].ac + 40, stream.size(), kSeconds - 1},
+        {"nothing", 0, 0, kSeconds, 0},
+        {"inside an 8F-AC", at[2].ac + 20, 9, kSeconds - 1, 0},
+        {"an 8F-AC's closing DLE-ETX", at[3].end - 2, 2, kSeconds - 1, 0},
+        {"an 8F-AC's ETX alone", at[3].end - 1, 1, kSeconds - 1, 0},
+        {"one DLE of a stuffed pair", stuffedDle(4), 1, kSeconds - 1, 0},
+        {"a stuffed pair whole", stuffedDle(4), 2, kSeconds - 1, 0},
+        {"inside an 8F-AB", at[5].ab + 6, 5, kSeconds, 1},
+        {"the first 8F-AB whole", at[0].ab, at[0].ac - at[0].ab, kSeconds, 1},
+        {"the end of an 8F-AB and the start of its 8F-AC", at[5].ac - 4, 8, kSeconds - 1, 0},
+        {"an 8F-AC and the next second's 6D", at[1].ac + 30, at[2].ab - at[1].ac - 30 - 10, kSeconds - 1, 0},
+        {"several seconds' worth", at[2].ac + 5, at[5].ab - at[2].ac, kSeconds - 3, 1},
+        {"the end of the stream inside an 8F-AC", at[kSeconds - 1].ac + 40, stream.size(), kSeconds - 1, 0},
     };
     TempDir tmp;
     for (const Cut& cut : cuts) {
@@ -593,7 +596,8 @@ TEST(DataLog, ADamagedStreamGivesTheSameTableLiveReplayedAndDecoded)
         for (const size_t piece : {size_t(7), size_t(4096)})
             EXPECT_EQ(LiveDataLog(tmp, damaged, piece), decoded) << "read in pieces of " << piece;
 
-        // The header and a row per whole 8F-AC, each with a bias of its own.
+        // The header and a row per whole 8F-AC: its bias tells its second,
+        // and its time is that second's or blank, never another's.
         const std::vector<std::string> lines = Lines(tmp.file("replay.csv"));
         EXPECT_EQ(lines.size(), size_t(cut.rows) + 1);
         if (lines.empty())
@@ -601,8 +605,19 @@ TEST(DataLog, ADamagedStreamGivesTheSameTableLiveReplayedAndDecoded)
         const std::vector<std::string> head = Cells(lines[0]);
         const size_t bias = size_t(std::find(head.begin(), head.end(), "Bias (ns)") - head.begin());
         ASSERT_LT(bias, head.size());
-        for (size_t i = 2; i < lines.size(); ++i)
-            EXPECT_NE(Cells(lines[i])[bias], Cells(lines[i - 1])[bias]) << lines[i];
+        int untimed = 0, last = -1;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> row = Cells(lines[i]);
+            ASSERT_EQ(row.size(), head.size()) << lines[i];
+            const int second = int(std::stod(row[bias]));
+            EXPECT_GT(second, last) << lines[i];
+            last = second;
+            if (row[1].empty())
+                ++untimed;
+            else
+                EXPECT_EQ(row[1], std::to_string(1000 + second)) << lines[i];
+        }
+        EXPECT_EQ(untimed, cut.untimed);
     }
 }
 

@@ -82,4 +82,9 @@ struct ReceiverState {
     // The week-rollover correction of 8F-AB against this build week; 0 = none.
     uint32_t rolloverWeek = 0;
     uint32_t supplementalCount = 0;
+    // The latest supplemental timing report came after a primary timing
+    // report of its own (one 8F-AB for each 8F-AC): false when the 8F-AB of
+    // its second was lost, so that its time is not an earlier second's.
+    bool supplementalTimed = false;
+    uint32_t primaryAtSupplemental = 0;   // primaryCount at the latest 8F-AC, damaged ones too
 };

@@ -117,8 +117,14 @@ DecodeStatus DecodePrimaryTimingReport(const PayloadView& p, ReceiverState& stat
 DecodeStatus DecodeSupplementalTimingReport(const PayloadView& p, ReceiverState& state, SupplementalTiming& out)
 {
     const DecodeStatus st = DecodeSupplementalTiming(p, out);
-    if (st == DecodeStatus::Ok)
+    // Every 8F-AC, whole or damaged, ends the second of the 8F-AB before it;
+    // a whole one with no 8F-AB since the previous 8F-AC lost its time.
+    const bool timed = state.primaryCount != state.primaryAtSupplemental;
+    state.primaryAtSupplemental = state.primaryCount;
+    if (st == DecodeStatus::Ok) {
         ++state.supplementalCount;
+        state.supplementalTimed = timed;
+    }
     return st;
 }
 
