@@ -48,6 +48,7 @@ struct DataLogColumns {
         if (c < DataColumn::Count)
             on[int(c)] = value;
     }
+    bool operator==(const DataLogColumns&) const = default;
 };
 
 // The caption of a column group, as its check box shows it.

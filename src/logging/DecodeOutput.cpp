@@ -54,6 +54,7 @@ void DecodeWriter::reset()
     std::memset(m_bySub, 0, sizeof m_bySub);
     m_state = ReceiverState{};
     m_state.rolloverWeek = m_rolloverWeek;
+    m_columns = DataLogColumns{};   // the captions settle again on the first row
     m_headerDone = false;
     m_first = true;
     m_depth = 0;
@@ -351,11 +352,16 @@ void DecodeWriter::csv(int id, const uint8_t* payload, int length)
     raw(m_row.data(), m_row.size());
 }
 
+// The header's text is made again only when its columns differ from the
+// last one's (a writer reset for each input writes the same header).
 void DecodeWriter::csvHeader()
 {
-    const std::string header = DataLogHeader(m_columns);
-    reserve(header.size());
-    raw(header.data(), header.size());
+    if (m_header.empty() || !(m_headerColumns == m_columns)) {
+        m_header = DataLogHeader(m_columns);
+        m_headerColumns = m_columns;
+    }
+    reserve(m_header.size());
+    raw(m_header.data(), m_header.size());
     m_headerDone = true;
 }
 

@@ -179,6 +179,8 @@ private:
     int m_depth = 0;
     DataLogColumns m_columns;
     std::string m_row;
+    std::string m_header;             // the text of the last header written
+    DataLogColumns m_headerColumns;   // and its columns
     bool m_headerDone = false;
 
     static constexpr size_t kBufferSize = 256 * 1024;

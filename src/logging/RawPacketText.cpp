@@ -6,13 +6,31 @@ namespace {
 // "%02X " of one byte, without a formatting call per byte.
 const char kHex[] = "0123456789ABCDEF";
 
-inline void AppendHexItem(std::string& out, uint8_t b)
+inline char* HexItem(char* p, uint8_t b)
 {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0x0F]);
-    out.push_back(' ');
+    p[0] = kHex[b >> 4];
+    p[1] = kHex[b & 0x0F];
+    p[2] = ' ';
+    return p + 3;
 }
 
+inline char* LineBreak(char* p)
+{
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
+}
+
+// Grows `out` by `room` characters for the caller to write in place; the
+// caller gives back the end of what it wrote.
+inline char* Grow(std::string& out, size_t room)
+{
+    const size_t at = out.size();
+    out.resize(at + room);
+    return out.data() + at;
+}
+
+inline void Shrink(std::string& out, const char* end) { out.resize(size_t(end - out.data())); }
 } // namespace
 
 void AppendRawPacketHeader(std::string& out, int direction, int portNumber, const std::string& deviceName,
@@ -34,26 +52,31 @@ void AppendRawPacketHeader(std::string& out, int direction, int portNumber, cons
 
 void AppendRawPacketDump(std::string& out, int length, const uint8_t* payload)
 {
-    if (!payload)
+    if (!payload || length < 0)
         length = 0;
+    const size_t lines = (size_t(length) + kRawDumpBytesPerLine - 1) / kRawDumpBytesPerLine;
+    char* p = Grow(out, size_t(length) * 3 + lines * 2 + 2);
     for (int i = 0; i < length; ++i) {
         if (i % kRawDumpBytesPerLine == 0)
-            out += "\r\n";
-        AppendHexItem(out, payload[i]);
+            p = LineBreak(p);
+        p = HexItem(p, payload[i]);
     }
-    out += "\r\n";
+    Shrink(out, LineBreak(p));
 }
 
 void AppendRawBlockText(std::string& out, const uint8_t* bytes, uint32_t count, int& column)
 {
-    if (!bytes)
+    if (!bytes || count == 0)
         return;
+    // At most one line break per kRawBytesPerLine bytes, and one more.
+    char* p = Grow(out, size_t(count) * 3 + (size_t(count) / kRawBytesPerLine + 1) * 2);
     for (uint32_t i = 0; i < count; ++i) {
         if (column >= kRawBytesPerLine) {
-            out += "\r\n";
+            p = LineBreak(p);
             column = 0;
         }
-        AppendHexItem(out, bytes[i]);
+        p = HexItem(p, bytes[i]);
         ++column;
     }
+    Shrink(out, p);
 }

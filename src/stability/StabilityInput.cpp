@@ -221,6 +221,19 @@ PacketLogSeries::PacketLogSeries(LogQuantity quantity, int64_t stepMs)
 
 PacketLogSeries::~PacketLogSeries() = default;
 
+void PacketLogSeries::reset(LogQuantity quantity)
+{
+    ResetPortChannel(m_channel->ch, 0);
+    m_channel->state = ReceiverState{};
+    values.clear();
+    gaps.clear();
+    reports = refusedTimes = segments = 0;
+    m_quantity = quantity;
+    m_sampler.reset();
+    m_timeMs = m_lastMs = 0;
+    m_haveTime = m_freshTime = m_haveLast = false;
+}
+
 void PacketLogSeries::feed(const uint8_t* bytes, size_t count)
 {
     while (count > 0) {

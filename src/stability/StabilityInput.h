@@ -93,6 +93,9 @@ public:
     PacketLogSeries(LogQuantity quantity, int64_t stepMs);
     ~PacketLogSeries();
     void feed(const uint8_t* bytes, size_t count);
+    // Starts again as a new series of `quantity` would (same step), keeping
+    // the framer and the decoders' subscriptions.
+    void reset(LogQuantity quantity);
 
     std::vector<double> values;
     std::vector<SeriesGap> gaps;   // runs of missing samples, as in StabilitySeries

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "zelk/reports/DiagPackets.h"
 #include "diag/ErrorLog.h"
@@ -63,9 +64,26 @@ void FormatReports(ZelkLink& link, std::vector<Subscription>& subs)
     }));
 }
 
-// The texts the status panel makes of the receiver state after each report.
+// Whether `value` holds other bytes than when this was last asked with
+// `last`: the texts of a state seen just before are the same texts.
+template <typename T>
+bool Changed(const T& value, unsigned char (&last)[sizeof(T)])
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (std::memcmp(&value, last, sizeof(T)) == 0)
+        return false;
+    std::memcpy(last, &value, sizeof(T));
+    return true;
+}
+
+// The texts the status panel makes of the receiver state after each report
+// (made again when the timing reports changed).
 void FormatState(const ReceiverState& s)
 {
+    static unsigned char lastAc[sizeof(SupplementalTiming)], lastAb[sizeof(PrimaryTiming)];
+    const bool acChanged = Changed(s.supplemental, lastAc), abChanged = Changed(s.primary, lastAb);
+    if (!acChanged && !abChanged)
+        return;
     const SupplementalTiming& ac = s.supplemental;
     KeepText(ReceiverModeText(ac.receiverMode));
     KeepText(GpsStatusText(ac.gpsStatus));

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,11 @@
         if (!(cond))                                                                                                  \
             __builtin_trap();                                                                                         \
     } while (0)
+
+// The targets' own checks of the text they are given are not the code under
+// test: they get no coverage instrumentation (whose comparison hooks were
+// most of their time), only the sanitizers.
+#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
 
 // A device that returns at most `chunk` bytes per read.
 class ChunkedDevice : public SerialTransport {
@@ -58,7 +64,7 @@ private:
 struct JsonLine {
     const char* p;
     const char* end;
-    bool eat(char c)
+    FUZZ_CHECKER bool eat(char c)
     {
         if (p < end && *p == c) {
             ++p;
@@ -66,14 +72,14 @@ struct JsonLine {
         }
         return false;
     }
-    bool digits()
+    FUZZ_CHECKER bool digits()
     {
         const char* s = p;
         while (p < end && *p >= '0' && *p <= '9')
             ++p;
         return p > s;
     }
-    bool number()
+    FUZZ_CHECKER bool number()
     {
         eat('-');
         if (eat('0')) {
@@ -90,7 +96,7 @@ struct JsonLine {
         }
         return true;
     }
-    bool string()
+    FUZZ_CHECKER bool string()
     {
         if (!eat('"'))
             return false;
@@ -115,7 +121,7 @@ struct JsonLine {
         }
         return eat('"');
     }
-    bool value(int depth)
+    FUZZ_CHECKER bool value(int depth)
     {
         if (depth > 8 || p >= end)
             return false;
@@ -139,7 +145,7 @@ struct JsonLine {
         }
         return number();
     }
-    bool object(int depth)
+    FUZZ_CHECKER bool object(int depth)
     {
         if (!eat('{'))
             return false;
@@ -155,7 +161,7 @@ struct JsonLine {
 
 // Each block the writer hands over ends at a line end.
 template <typename Line>
-bool ForEachLine(const char* text, size_t n, Line&& line)
+FUZZ_CHECKER bool ForEachLine(const char* text, size_t n, Line&& line)
 {
     CHECK(n > 0 && text[n - 1] == '\n');
     const char* end = text + n;
@@ -165,4 +171,26 @@ bool ForEachLine(const char* text, size_t n, Line&& line)
         text = eol + 1;
     }
     return true;
+}
+
+// The commas of a line, the cells of a CSV row less one.
+FUZZ_CHECKER inline size_t CountCommas(const char* b, const char* e)
+{
+    size_t commas = 0;
+    for (const char* p = b; p < e; ++p)
+        commas += *p == ',';
+    return commas;
+}
+
+// One line of the summary, "8F-AB 107" or "total 1200": adds the count to
+// `sum`, or sets `total` for the last line.
+FUZZ_CHECKER inline void SummaryLine(const char* b, const char* e, uint64_t& total, uint64_t& sum)
+{
+    const char* space = static_cast<const char*>(std::memchr(b, ' ', size_t(e - b)));
+    CHECK(space);
+    const uint64_t count = std::strtoull(space + 1, nullptr, 10);
+    if (space - b == 5 && std::memcmp(b, "total", 5) == 0)
+        total = count;
+    else
+        sum += count;
 }

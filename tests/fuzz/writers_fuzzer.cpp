@@ -24,22 +24,13 @@ struct Writers {
     DecodeWriter csv{DecodeFormat::Csv, [](const char* t, size_t n) {
                          return ForEachLine(t, n, [](const char* b, const char* e) {
                              static const size_t kCommas = DataLogHeaderCells(DataLogColumns{}).size() - 1;
-                             size_t commas = 0;
-                             for (const char* c = b; c < e; ++c)
-                                 commas += *c == ',';
-                             CHECK(commas == kCommas);
+                             CHECK(CountCommas(b, e) == kCommas);
                              ++g_csvLines;
                          });
                      }};
     DecodeWriter summary{DecodeFormat::Summary, [](const char* t, size_t n) {
                              return ForEachLine(t, n, [](const char* b, const char* e) {
-                                 const char* space = static_cast<const char*>(std::memchr(b, ' ', size_t(e - b)));
-                                 CHECK(space);
-                                 const uint64_t count = std::strtoull(space + 1, nullptr, 10);
-                                 if (space - b == 5 && std::memcmp(b, "total", 5) == 0)
-                                     g_summaryTotal = count;
-                                 else
-                                     g_summarySum += count;
+                                 SummaryLine(b, e, g_summaryTotal, g_summarySum);
                              });
                          }};
     std::unique_ptr<PortChannel> channel = std::make_unique<PortChannel>();

@@ -59,27 +59,16 @@ struct Rig {
         });
         csv = std::make_unique<DecodeWriter>(DecodeFormat::Csv, [this](const char* t, size_t n) {
             return ForEachLine(t, n, [&](const char* b, const char* e) {
-                size_t commas = 0;
-                for (const char* p = b; p < e; ++p)
-                    commas += *p == ',';
                 // Every line has the cells of the data log's default header.
                 static const size_t kCsvCommas = DataLogHeaderCells(DataLogColumns{}).size() - 1;
-                CHECK(commas == kCsvCommas);
+                CHECK(CountCommas(b, e) == kCsvCommas);
                 if (!c.csvHeader)
                     ++c.csvRows;
                 c.csvHeader = false;
             });
         });
         summary = std::make_unique<DecodeWriter>(DecodeFormat::Summary, [this](const char* t, size_t n) {
-            return ForEachLine(t, n, [&](const char* b, const char* e) {
-                const char* space = static_cast<const char*>(std::memchr(b, ' ', size_t(e - b)));
-                CHECK(space);
-                const uint64_t count = std::strtoull(space + 1, nullptr, 10);
-                if (space - b == 5 && std::memcmp(b, "total", 5) == 0)
-                    c.summaryTotal = count;
-                else
-                    c.summarySum += count;
-            });
+            return ForEachLine(t, n, [&](const char* b, const char* e) { SummaryLine(b, e, c.summaryTotal, c.summarySum); });
         });
         subs.push_back(link->events.rawPacket.connect([this](PortChannel& ch, int id, int length, const uint8_t* payload, int direction) {
             if (direction != 1)

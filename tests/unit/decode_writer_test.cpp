@@ -271,6 +271,23 @@ TEST(DecodeWriter, CsvIsTheDataLogTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decode(DecodeFormat::Csv, c.packets), c.expected) << c.what;
+
+    // One writer reset between inputs writes each as a new writer would,
+    // its own header included (the cases change the bias captions and back).
+    std::string out;
+    auto w = std::make_unique<DecodeWriter>(DecodeFormat::Csv, [&](const char* t, size_t n) {
+        out.append(t, n);
+        return true;
+    });
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            out.clear();
+            w->reset();
+            for (const Pkt& p : c.packets)
+                w->packet(p.id, p.payload.data(), int(p.payload.size()));
+            w->finish();
+            EXPECT_EQ(out, c.expected) << "after reset: " << c.what;
+        }
 }
 
 // Output beyond one buffer reaches the sink whole and in order; a sink that

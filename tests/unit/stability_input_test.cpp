@@ -89,14 +89,24 @@ TEST(StabilityInput, TimesOutsideAWeekOrNotSetAreRefusedAndJumpsStartSegments)
         {"time going back", {{100}, {50}, {51}}, 3, "1+1 ", 0, 2},
         {"a day exactly is a gap", {{0}, {86400}}, 2, "1+86399 ", 0, 1},
     };
+    // A series reset after another log, and after half a frame of a third,
+    // reads each log as a new one does.
+    PacketLogSeries reused(LogQuantity::FrequencyOffset, 1000);
+    const Bytes other = Log({{7}, {500}, {kCorruptTow}});
     for (const Case& c : cases) {
-        PacketLogSeries s(LogQuantity::PpsOffset, 1000);
+        PacketLogSeries fresh(LogQuantity::PpsOffset, 1000);
+        reused.feed(other.data(), other.size());
+        reused.feed(other.data(), other.size() / 2 + 3);
+        reused.reset(LogQuantity::PpsOffset);
         const Bytes log = Log(c.seconds);
-        s.feed(log.data(), log.size());
-        EXPECT_EQ(s.values.size(), c.values) << c.what;
-        EXPECT_EQ(Gaps(s.gaps), c.gaps) << c.what;
-        EXPECT_EQ(s.refusedTimes, c.refused) << c.what;
-        EXPECT_EQ(s.segments, c.segments) << c.what;
+        for (PacketLogSeries* s : {&fresh, &reused}) {
+            s->feed(log.data(), log.size());
+            EXPECT_EQ(s->values.size(), c.values) << c.what;
+            EXPECT_EQ(Gaps(s->gaps), c.gaps) << c.what;
+            EXPECT_EQ(s->refusedTimes, c.refused) << c.what;
+            EXPECT_EQ(s->segments, c.segments) << c.what;
+            EXPECT_EQ(s->reports, int64_t(c.seconds.size())) << c.what;
+        }
     }
 }
 
