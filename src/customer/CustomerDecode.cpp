@@ -17,16 +17,28 @@ void Key(std::string& s, const char* key)
     s += "\":";
 }
 
+const char kHexUpper[] = "0123456789ABCDEF";
+
 void Int(std::string& s, const char* key, int64_t v)
 {
     Key(s, key);
-    s += std::to_string(v);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
+}
+
+// "%04X" in quotes.
+void QuotedHex4(std::string& s, uint16_t v)
+{
+    const char text[] = {'"', kHexUpper[v >> 12], kHexUpper[(v >> 8) & 0xF], kHexUpper[(v >> 4) & 0xF],
+                         kHexUpper[v & 0xF], '"'};
+    s.append(text, sizeof text);
 }
 
 void Hex4(std::string& s, const char* key, uint16_t v)
 {
     Key(s, key);
-    s += Fmt("\"%04X\"", v);
+    QuotedHex4(s, v);
 }
 
 void Real(std::string& s, const char* key, double v)
@@ -52,7 +64,9 @@ void Str(std::string& s, const char* key, const std::string& text)
             s += '\\';
             s += char(c);
         } else if (c < 0x20 || c >= 0x7F) {
-            s += Fmt("\\u%04x", c);
+            static const char kHexLower[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', kHexLower[c >> 4], kHexLower[c & 0xF]};
+            s.append(escape, sizeof escape);
         } else {
             s += char(c);
         }
@@ -90,9 +104,14 @@ void Records(std::string& s, const char* key, const std::vector<Record>& records
     Key(s, key);
     s += '[';
     for (size_t i = 0; i < records.size(); ++i) {
-        std::string row = "{\"prn\":" + std::to_string(records[i].prn);
-        Fields(row, records[i].entry.raw, fields);
-        s += (i ? "," : "") + row + "}";
+        if (i)
+            s += ',';
+        s += "{\"prn\":";
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, int64_t(records[i].prn));
+        s.append(buf, r.ptr);
+        Fields(s, records[i].entry.raw, fields);
+        s += '}';
     }
     s += ']';
 }
@@ -189,7 +208,9 @@ void CustomerDecodeWriter::vandrelFrame(const uint8_t* frame, int length)
     VandrelHeader h;
     if (DecodeVandrelHeader(PayloadView{frame, length}, h) != DecodeStatus::Ok)
         return;
-    std::string s = Fmt("{\"frame\":\"general\",\"id\":\"%04X\"", h.id);
+    std::string& s = m_line;
+    s.assign("{\"frame\":\"general\",\"id\":");
+    QuotedHex4(s, uint16_t(h.id));
     const VandrelCatalogueEntry* entry = FindVandrelMessage(h.id);
     if (entry)
         Str(s, "name", entry->name);
@@ -219,7 +240,8 @@ void CustomerDecodeWriter::vandrelTod(const uint8_t* tod)
 {
     TodReport t;
     DecodeTod(PayloadView{tod, kTodLength}, t);
-    std::string s = "{\"frame\":\"bare\",\"id\":\"AACC\"";
+    std::string& s = m_line;
+    s.assign("{\"frame\":\"bare\",\"id\":\"AACC\"");
     Tod(s, t);
     emitLine(s);
 }
@@ -227,10 +249,13 @@ void CustomerDecodeWriter::vandrelTod(const uint8_t* tod)
 void CustomerDecodeWriter::vandrelDropped(VandrelDrop why, const uint8_t* bytes, int count)
 {
     const bool bare = count >= 2 && bytes[1] == kVandrelTod;
-    std::string s = Fmt("{\"frame\":\"%s\"", bare ? "bare" : "general");
+    std::string& s = m_line;
+    s.assign(bare ? "{\"frame\":\"bare\"" : "{\"frame\":\"general\"");
     if (!bare && count >= 4)
         Int(s, "len", GetU16(bytes + 2));
     static const char* const kWhy[] = {"length", "crc", "trailer"};
-    s += Fmt(",\"error\":\"%s\"", kWhy[size_t(why)]);
+    s += ",\"error\":\"";
+    s += kWhy[size_t(why)];
+    s += '"';
     emitLine(s);
 }

@@ -28,6 +28,7 @@ private:
     void emitLine(std::string& line);
 
     Sink m_sink;
+    std::string m_line;   // the line being made; its room kept from frame to frame
     VandrelFrameParser m_parser;
     bool m_failed = false;
     uint64_t m_frames = 0;

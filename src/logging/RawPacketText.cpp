@@ -1,6 +1,6 @@
 #include "logging/RawPacketText.h"
 
-#include "platform/Text.h"
+#include <charconv>
 
 namespace {
 // "%02X " of one byte, without a formatting call per byte.
@@ -37,17 +37,25 @@ void AppendRawPacketHeader(std::string& out, int direction, int portNumber, cons
                            int id, int length, const uint8_t* payload)
 {
     out += direction == 1 ? "\r\nReceive " : "\r\nTransmit ";
+    char number[16];
     if (portNumber == 0 && !deviceName.empty()) {
         out += deviceName;
         out += ' ';
     } else {
-        out += Fmt("COM %d ", portNumber);
+        out += "COM ";
+        out.append(number, std::to_chars(number, number + sizeof number, portNumber).ptr);
+        out += ' ';
     }
     const int idByte = id & 0xFF;
-    if ((idByte == 0x8E || idByte == 0x8F) && length > 0 && payload)
-        out += Fmt("Packet ID: %02X-%02X  Data Length: %d", idByte, payload[0], length);
-    else
-        out += Fmt("Packet ID: %02X  Data Length: %d", idByte, length);
+    const char idText[] = {kHex[idByte >> 4], kHex[idByte & 0x0F]};
+    out += "Packet ID: ";
+    out.append(idText, 2);
+    if ((idByte == 0x8E || idByte == 0x8F) && length > 0 && payload) {
+        const char subText[] = {'-', kHex[payload[0] >> 4], kHex[payload[0] & 0x0F]};
+        out.append(subText, 3);
+    }
+    out += "  Data Length: ";
+    out.append(number, std::to_chars(number, number + sizeof number, length).ptr);
 }
 
 void AppendRawPacketDump(std::string& out, int length, const uint8_t* payload)

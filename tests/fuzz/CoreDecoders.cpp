@@ -1,4 +1,5 @@
 #include "CoreDecoders.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,23 +22,17 @@ void KeepText(const std::string& s)
 
 // Reads every payload byte through the view. A view whose length reaches
 // beyond the packet buffer shows up under the address sanitizer here.
-void ReadWholePayload(const ZelkPacket& p)
-{
-    volatile uint8_t sum = 0;
-    for (int i = 0; i < p.payload.length; ++i)
-        sum = sum + p.payload.u8(i);
-    (void)sum;
-}
+void ReadWholePayload(const ZelkPacket& p) { ReadBytes(p.payload.data, p.payload.length); }
 
 // Reads every field of a decoded record, so that a value built from bytes
 // beyond the packet shows up under the sanitizers.
 class ReadAllFields : public FieldSink {
 public:
-    void field(std::string_view, uint64_t v) override { m_sum = m_sum + unsigned(v); }
-    void field(std::string_view, int64_t v) override { m_sum = m_sum + unsigned(v); }
-    void field(std::string_view, float v) override { m_sum = m_sum + unsigned(v == v); }
-    void field(std::string_view, double v) override { m_sum = m_sum + unsigned(v == v); }
-    void field(std::string_view, std::string_view t) override { m_sum = m_sum + unsigned(t.size()); }
+    FUZZ_CHECKER void field(std::string_view, uint64_t v) override { m_sum = m_sum + unsigned(v); }
+    FUZZ_CHECKER void field(std::string_view, int64_t v) override { m_sum = m_sum + unsigned(v); }
+    FUZZ_CHECKER void field(std::string_view, float v) override { m_sum = m_sum + unsigned(v == v); }
+    FUZZ_CHECKER void field(std::string_view, double v) override { m_sum = m_sum + unsigned(v == v); }
+    FUZZ_CHECKER void field(std::string_view, std::string_view t) override { m_sum = m_sum + unsigned(t.size()); }
     void beginArray(std::string_view) override {}
     void endArray() override {}
     void beginObject(std::string_view) override {}

@@ -20,6 +20,9 @@
 // test: they get no coverage instrumentation (whose comparison hooks were
 // most of their time), only the sanitizers.
 #define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
+// The same for a check that reads only within a line that ForEachLine found
+// (its memchr had the address sanitizer check every byte of it).
+#define FUZZ_LINE_CHECKER __attribute__((no_sanitize("coverage", "address")))
 
 // A device that returns at most `chunk` bytes per read.
 class ChunkedDevice : public SerialTransport {
@@ -64,7 +67,7 @@ private:
 struct JsonLine {
     const char* p;
     const char* end;
-    FUZZ_CHECKER bool eat(char c)
+    FUZZ_LINE_CHECKER bool eat(char c)
     {
         if (p < end && *p == c) {
             ++p;
@@ -72,14 +75,14 @@ struct JsonLine {
         }
         return false;
     }
-    FUZZ_CHECKER bool digits()
+    FUZZ_LINE_CHECKER bool digits()
     {
         const char* s = p;
         while (p < end && *p >= '0' && *p <= '9')
             ++p;
         return p > s;
     }
-    FUZZ_CHECKER bool number()
+    FUZZ_LINE_CHECKER bool number()
     {
         eat('-');
         if (eat('0')) {
@@ -96,7 +99,7 @@ struct JsonLine {
         }
         return true;
     }
-    FUZZ_CHECKER bool string()
+    FUZZ_LINE_CHECKER bool string()
     {
         if (!eat('"'))
             return false;
@@ -121,7 +124,7 @@ struct JsonLine {
         }
         return eat('"');
     }
-    FUZZ_CHECKER bool value(int depth)
+    FUZZ_LINE_CHECKER bool value(int depth)
     {
         if (depth > 8 || p >= end)
             return false;
@@ -145,7 +148,7 @@ struct JsonLine {
         }
         return number();
     }
-    FUZZ_CHECKER bool object(int depth)
+    FUZZ_LINE_CHECKER bool object(int depth)
     {
         if (!eat('{'))
             return false;
@@ -174,7 +177,7 @@ FUZZ_CHECKER bool ForEachLine(const char* text, size_t n, Line&& line)
 }
 
 // The commas of a line, the cells of a CSV row less one.
-FUZZ_CHECKER inline size_t CountCommas(const char* b, const char* e)
+FUZZ_LINE_CHECKER inline size_t CountCommas(const char* b, const char* e)
 {
     size_t commas = 0;
     for (const char* p = b; p < e; ++p)
@@ -193,4 +196,14 @@ FUZZ_CHECKER inline void SummaryLine(const char* b, const char* e, uint64_t& tot
         total = count;
     else
         sum += count;
+}
+
+// Reads every byte, so that bytes beyond a buffer show up under the address
+// sanitizer here.
+FUZZ_CHECKER inline void ReadBytes(const uint8_t* bytes, int n)
+{
+    volatile uint8_t sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum = sum + bytes[i];
+    (void)sum;
 }

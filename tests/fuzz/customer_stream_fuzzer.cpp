@@ -13,17 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "customer/CustomerDecode.h"
 #include "customer/CustomerPort.h"
 #include "customer/VandrelProtocol.h"
 #include "customer/VandrelUploads.h"
 
 namespace {
-#define CHECK(cond)                                                                                                   \
-    do {                                                                                                              \
-        if (!(cond))                                                                                                  \
-            __builtin_trap();                                                                                         \
-    } while (0)
 
 class NullPort : public CustomerPort {
 public:
@@ -107,6 +103,14 @@ void Dispatch(const uint8_t* data, size_t size)
         protocol.FeedVandrelByte(data[i]);
 }
 
+FUZZ_LINE_CHECKER bool Printable(const char* b, const char* e)
+{
+    for (; b < e; ++b)
+        if (uint8_t(*b) < 0x20 || uint8_t(*b) >= 0x7F)
+            return false;
+    return true;
+}
+
 struct Frames : VandrelFrameSink {
     std::vector<std::vector<uint8_t>> out;
     void vandrelFrame(const uint8_t* f, int n) override
@@ -145,22 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dispatch(stream, n);
     }
 
-    std::string text;
+    // Each line one object of printable text, checked as the writer hands it over.
+    size_t lines = 0;
     CustomerDecodeWriter writer([&](const char* t, size_t len) {
-        text.append(t, len);
-        return true;
+        return ForEachLine(t, len, [&](const char* b, const char* e) {
+            CHECK(e - b >= 2 && *b == '{' && e[-1] == '}');
+            CHECK(Printable(b, e));
+            ++lines;
+        });
     });
     writer.feed(stream, n);
-    size_t lines = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        CHECK(end != std::string::npos);
-        CHECK(text[at] == '{' && text[end - 1] == '}');
-        for (size_t i = at; i < end; ++i)
-            CHECK(uint8_t(text[i]) >= 0x20 && uint8_t(text[i]) < 0x7F);
-        at = end + 1;
-        ++lines;
-    }
     CHECK(lines == writer.frames());
 
     // The same bytes as the files the uploads read.

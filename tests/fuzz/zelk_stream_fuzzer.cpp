@@ -93,12 +93,8 @@ struct Rig {
             AppendDataLogRow(text, c.columns, link->state(), (c.windows & 0x10) ? &counter : nullptr);
             CHECK(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
         }));
-        auto readPacket = [](const ZelkPacket& p) {
-            volatile uint8_t s = 0;
-            for (int i = 0; i < p.payload.length; ++i)
-                s = s + p.payload.u8(i);
-        };
-        subs.push_back(link->events.timingReport.connect([readPacket](RouteStep, const ZelkPacket& p) { readPacket(p); }));
+        subs.push_back(link->events.timingReport.connect(
+            [](RouteStep, const ZelkPacket& p) { ReadBytes(p.payload.data, p.payload.length); }));
         subs.push_back(link->tapPackets([](PortChannel& ch) { CHECK(ch.packetLength >= 0 && ch.packetLength < kPacketBufferSize); }));
         subs.push_back(link->events.clearStatus.connect([this](int group) { c.clears += group; }));
         subs.push_back(link->events.stateChanged.connect([this](StateEvent) { CHECK(link->state().levels.usedCount <= kLevelRows); }));
