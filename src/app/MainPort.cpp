@@ -11,6 +11,7 @@
 #include "app/ComPortForm.h"
 #include "app/MainWindowHost.h"
 #include "logging/ReceiverEvents.h"
+#include "platform/Pty.h"
 #include "platform/Text.h"
 #include "platform/TransportFactory.h"
 #include "ui/Widgets.h"
@@ -188,14 +189,17 @@ void TForm_Main::portLost(const std::string& why)
 {
     const std::string device = m_currentDevice;
     m_lostDevice = device;
-    if (m_ini.reconnect && !device.empty())
+    if (m_ini.reconnect && !device.empty() && !NamesPseudoTerminalNumber(device))
         m_reconnectTimer->start();
     m_currentPort = 0;
     m_currentDevice.clear();
     m_panelSerial->setText("No Com Port");
     updateTitle();
     m_app.events().portLost(device, why);
-    showHint(QString::fromStdString((device.empty() ? std::string("port") : device) + " lost: " + why));
+    std::string hint = (device.empty() ? std::string("port") : device) + " lost: " + why;
+    if (m_ini.reconnect && NamesPseudoTerminalNumber(device))
+        hint += "; a pseudo-terminal is not reopened by itself";
+    showHint(QString::fromStdString(hint));
     m_link.ClearStatusDisplay(false, 10);
 }
 
@@ -268,7 +272,11 @@ void TForm_Main::setReconnectAutomatically(bool on)
 
 void TForm_Main::reconnectTick()
 {
-    if (m_lostDevice.empty() || !m_ini.reconnect || m_link.session().mainLent() || m_link.mainPort().open) {
+    // A pseudo-terminal's number is handed to the next terminal opened
+    // anywhere on the machine once its owner closes it: trying it again
+    // would open someone else's line and take its input.
+    if (m_lostDevice.empty() || !m_ini.reconnect || m_link.session().mainLent() || m_link.mainPort().open ||
+        NamesPseudoTerminalNumber(m_lostDevice)) {
         m_reconnectTimer->stop();
         return;
     }

@@ -17,6 +17,7 @@ bool Pty::lineState(PtyLineState&) const { return false; }
 void Pty::close() {}
 
 bool IsPseudoTerminalPath(const std::string&) { return false; }
+bool NamesPseudoTerminalNumber(const std::string&) { return false; }
 
 #else
 
@@ -129,6 +130,11 @@ void Pty::close()
         ::close(m_master);
     m_slave = m_master = -1;
     m_slavePath.clear();
+}
+
+bool NamesPseudoTerminalNumber(const std::string& device)
+{
+    return device.compare(0, 9, "/dev/pts/") == 0;
 }
 
 bool IsPseudoTerminalPath(const std::string& device)

@@ -52,3 +52,7 @@ private:
 // a link to one). Such a path names whatever terminal the system hands out
 // next time, so it is not kept as the port to open at start.
 bool IsPseudoTerminalPath(const std::string& device);
+// Whether a name is a pseudo-terminal's own number (/dev/pts/N, not a link
+// to one): once its owner closes it, the system hands the number to the
+// next terminal opened anywhere, so it does not name the same line again.
+bool NamesPseudoTerminalNumber(const std::string& device);

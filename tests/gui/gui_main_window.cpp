@@ -827,39 +827,46 @@ void MainWindowTest::pulledDeviceLeavesProgramRunning()
 
 // A lost device is tried again while "Reconnect automatically" is on, and
 // opened once it is there; never when the user turned it off, chose another
-// port meanwhile, or the port is lent to a replay.
+// port meanwhile, or the port is lent to a replay, nor when it was a
+// pseudo-terminal's number (that number goes to whichever terminal is opened
+// next, someone else's line).
 void MainWindowTest::lostDeviceReconnectsWhenItIsBack()
 {
     struct Case {
         const char* what;
+        std::string device;
         bool reconnect;
         bool back;
         bool otherChosen;
         bool lent;
         bool reopened;
     } cases[] = {
-        {"back", true, true, false, false, true},
-        {"still away", true, false, false, false, false},
-        {"turned off", false, true, false, false, false},
-        {"another port chosen", true, true, true, false, false},
-        {"lent to a replay", true, true, false, true, false},
+        {"back", "/dev/ttyUSB0", true, true, false, false, true},
+        {"still away", "/dev/ttyUSB0", true, false, false, false, false},
+        {"turned off", "/dev/ttyUSB0", false, true, false, false, false},
+        {"another port chosen", "/dev/ttyUSB0", true, true, true, false, false},
+        {"lent to a replay", "/dev/ttyUSB0", true, true, false, true, false},
+        {"a pseudo-terminal", "/dev/pts/7", true, true, false, false, false},
     };
     for (const Case& c : cases) {
         Rig r;
-        r.ports = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
+        r.ports = {c.device, "/dev/ttyUSB1"};
         r.openable = {"/dev/ttyUSB1"};
-        r.start({"--port", "/dev/ttyUSB0"});
+        r.start({"--port", c.device});
         r.main().setReconnectAutomatically(c.reconnect);
         r.device.pull("device removed");
-        QCOMPARE(r.main().lostDevice(), std::string("/dev/ttyUSB0"));
+        QCOMPARE(r.main().lostDevice(), c.device);
         // The lost device stays in the pop-up, with the reconnect choice.
         r.main().PopupMenu_ComPortsPopup();
         QStringList names;
         for (QAction* a : r.main().comPortPopup()->actions())
             names << a->text();
-        QVERIFY2(names.contains("/dev/ttyUSB0"), c.what);
+        QVERIFY2(names.contains(QString::fromStdString(c.device)), c.what);
         QAction* again = r.main().comPortPopup()->findChild<QAction*>("MenuItem_Reconnect");
         QVERIFY(again && again->isChecked() == c.reconnect);
+        const bool pty = c.device.starts_with("/dev/pts/");
+        QVERIFY2(r.main().findChild<QTimer*>("Timer_Reconnect")->isActive() == (c.reconnect && !pty), c.what);
+        QVERIFY2(r.hintText().contains("not reopened by itself") == pty, c.what);
 
         if (c.otherChosen)
             r.main().OpenMainDevice("/dev/ttyUSB1", r.main().mainSettings());
@@ -871,10 +878,10 @@ void MainWindowTest::lostDeviceReconnectsWhenItIsBack()
             QVERIFY(r.link().session().lendMain(replay, log));
         }
         if (c.back)
-            r.openable.push_back("/dev/ttyUSB0");
+            r.openable.push_back(c.device);
         const int opens = r.device.openCount;
         r.main().reconnectTick();
-        const bool reopened = r.device.openCount > opens && r.device.openedName == "/dev/ttyUSB0";
+        const bool reopened = r.device.openCount > opens && r.device.openedName == c.device;
         QVERIFY2(reopened == c.reopened, c.what);
         if (c.reopened) {
             QVERIFY(r.link().mainPort().open);
