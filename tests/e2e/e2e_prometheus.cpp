@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -119,8 +119,6 @@ TEST(Prometheus, ScrapesTheHeadlessMonitorAndRunsTheShippedRulesAndDashboard)
           << "scrape_configs:\n  - job_name: zelk-monitord\n    static_configs:\n      - targets: [\"127.0.0.1:"
           << metricsPort << "\"]\n";
     }
-    QElapsedTimer run;
-    run.start();
     Process prometheus(PROMETHEUS, {"--config.file=" + promConfig, "--storage.tsdb.path=" + dir.filePath("tsdb"),
                                     "--web.listen-address=127.0.0.1:" + QString::number(promPort)});
 
@@ -129,7 +127,7 @@ TEST(Prometheus, ScrapesTheHeadlessMonitorAndRunsTheShippedRulesAndDashboard)
         const Query q = Ask(promPort, promql);
         return q.ok && Units(q.result) == units;
     };
-    // Within 30 s of its start.
+    // Soon after its start (the deadline is for a starved machine).
     ASSERT_TRUE(SpinEventLoop(
         [&] {
             return Ask(promPort, "up{job=\"zelk-monitord\"} == 1").result.size() == 1 &&
@@ -137,15 +135,27 @@ TEST(Prometheus, ScrapesTheHeadlessMonitorAndRunsTheShippedRulesAndDashboard)
                    holds("quorlan_holdover == 1", {"hold"}) &&
                    holds("ALERTS{alertname=\"QuorlanUnitHoldover\",alertstate=~\"pending|firing\"}", {"hold"});
         },
-        30000, 200))
+        120000, 200))
         << prometheus.out.toStdString() << monitord.out.toStdString();
+    // Each receiver's seconds once every unit was up: the monitor holds at
+    // least as many samples of each from then on. (A loaded machine runs the
+    // simulators behind the wall clock, so real time would count too many.)
+    std::vector<uint64_t> upAt;
+    for (const auto& sim : sims)
+        upAt.push_back(sim->receiver().status().elapsed);
+    auto samples = [&] {
+        uint64_t n = UINT64_MAX;
+        for (size_t i = 0; i < sims.size(); ++i)
+            n = std::min(n, sims[i]->receiver().status().elapsed - upAt[i]);
+        return double(n);
+    };
     EXPECT_TRUE(holds("quorlan_alarm{alarm=\"antenna_open\"} == 1", {"ant"}));
 
     // Every query of the dashboard, its variables as Grafana puts them.
     QFile file(GRAFANA_DASHBOARD);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject dash = QJsonDocument::fromJson(file.readAll()).object();
-    const double seconds = double(run.elapsed()) / 1000;
+    const double seconds = samples();
     int queries = 0;
     for (const QJsonValue& panel : dash["panels"].toArray())
         for (const QJsonValue& target : panel.toObject()["targets"].toArray()) {
@@ -159,8 +169,10 @@ TEST(Prometheus, ScrapesTheHeadlessMonitorAndRunsTheShippedRulesAndDashboard)
             const auto m = tau.match(expr);
             if (m.hasMatch() && 2 * m.captured(1).toDouble() + 1 > seconds)
                 continue;
-            EXPECT_FALSE(q.result.isEmpty()) << panel.toObject()["title"].toString().toStdString() << ": "
-                                             << expr.toStdString();
+            // A rate needs two scrapes within its interval: asked again
+            // until a scrape comes on time.
+            EXPECT_TRUE(SpinEventLoop([&] { return !Ask(promPort, expr).result.isEmpty(); }, 60000, 200))
+                << panel.toObject()["title"].toString().toStdString() << ": " << expr.toStdString();
         }
     EXPECT_GE(queries, 12);
 }

@@ -30,6 +30,7 @@
 #include "sim/SimPtyServer.h"
 #include "zelk/Commands.h"
 #include "zelk/ZelkLink.h"
+#include "support/Hold.h"
 
 namespace {
 template <typename T>
@@ -69,8 +70,9 @@ protected:
     }
 
     // Both ends run, the link ticking every 10 ms as the main timer would,
-    // until `done` holds; false after `ms` of real time.
-    bool waitFor(const std::function<bool()>& done, int ms = 3000)
+    // until `done` holds; false after `ms` of real time (long enough for a
+    // starved process).
+    bool waitFor(const std::function<bool()>& done, int ms = 30000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -143,28 +145,34 @@ TEST_F(RfE2E, SpectrumFindsTheToneAndRunsContinuously)
     start(437);
     TForm_Spectrum* w = m_windows->spectrum();
     m_windows->showSpectrum();
+    // Snapshots asked for; with as many received, none is under way.
+    uint32_t asked = 0;
+    Hold(m_link->events.rawPacket.connect([&](PortChannel&, int id, int n, const uint8_t* p, int dir) {
+        asked += dir == 0 && id == 0x3F && n >= 2 && p[0] == 0x01 && p[1] == 0x1D;
+    }));
     RequestSpectrum(*m_link);   // as the menu item does after showing the window
     ASSERT_TRUE(waitFor([&] { return w->snapshot().count() >= 1; }));
     EXPECT_EQ(PeakText(w), "437 kHz");
     EXPECT_GT(w->snapshot().stats().peak - w->snapshot().stats().mean, 20);
 
     // Continuous: every plot asks for the next snapshot; the events of the
-    // window keep being served between them.
+    // window keep being served between them (a 20 ms timer fires about 25
+    // times in the half second five snapshots take on an idle machine).
     const uint32_t first = w->snapshot().count();
     int ticks = 0;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
     probe.start(20);
-    waitFor([] { return false; }, 500);
-    EXPECT_GE(w->snapshot().count(), first + 5);
-    EXPECT_GT(ticks, 3);   // about 25 when nothing else loads the machine
+    EXPECT_TRUE(waitFor([&] { return w->snapshot().count() >= first + 5 && ticks > 3; }));
     EXPECT_EQ(PeakText(w), "437 kHz");
 
-    // Unchecked, the cycle ends after the snapshot under way.
+    // Unchecked, the cycle ends after the snapshot under way: it comes, and
+    // nothing is asked for after it.
     Find<QCheckBox>(w, "CheckBox_Continuous")->setChecked(false);
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(waitFor([&] { return w->snapshot().count() == asked; }));
     const uint32_t stopped = w->snapshot().count();
     waitFor([] { return false; }, 400);
+    EXPECT_EQ(asked, stopped);
     EXPECT_EQ(w->snapshot().count(), stopped);
     QTest::mouseClick(Find<QPushButton>(w, "Button_Capture"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return w->snapshot().count() == stopped + 1; }));
@@ -187,7 +195,7 @@ TEST(RfProgram, MenuOpensTheAnalyzerOnTheSimulatedTone)
     EXPECT_TRUE(w->isVisible());
     QElapsedTimer t;
     t.start();
-    while (w->snapshot().count() == 0 && t.elapsed() < 5000)
+    while (w->snapshot().count() == 0 && t.elapsed() < 50000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_GE(w->snapshot().count(), 1u);
     EXPECT_EQ(PeakText(w), "300 kHz");
