@@ -3,7 +3,8 @@
 // shown as the raw packet window and the data log would show it, and written
 // as JSON, summary and CSV. The writer's output is checked to be
 // well formed (every JSON line one valid object, every CSV row 21 fields,
-// the summary adding up).
+// the summary adding up), and the live data log's rows, paced by the 8F-AC
+// alone, to be the CSV writer's rows.
 //
 // Input: byte 0 = diagnostics options, byte 1 = window options and the
 // chunk size of the device, the rest = the received stream.
@@ -32,8 +33,9 @@ struct Counts {
     bool csvHeader = true;
     uint64_t accepted = 0, acReports = 0;
     int rawColumn = 0;
-    int clears = 0;
+    int clears = 0, clearEvents = 0;
     uint8_t windows = 0;
+    std::string liveRows, decodedRows;   // with the default columns
     DataLogColumns columns;
 };
 
@@ -62,8 +64,11 @@ struct Rig {
                 // Every line has the cells of the data log's default header.
                 static const size_t kCsvCommas = DataLogHeaderCells(DataLogColumns{}).size() - 1;
                 CHECK(CountCommas(b, e) == kCsvCommas);
-                if (!c.csvHeader)
+                if (!c.csvHeader) {
                     ++c.csvRows;
+                    c.decodedRows.append(b, e);
+                    c.decodedRows.push_back('\n');
+                }
                 c.csvHeader = false;
             });
         });
@@ -92,11 +97,15 @@ struct Rig {
             text.clear();
             AppendDataLogRow(text, c.columns, link->state(), (c.windows & 0x10) ? &counter : nullptr);
             CHECK(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
+            AppendDataLogRow(c.liveRows, DataLogColumns{}, link->state());
         }));
         subs.push_back(link->events.timingReport.connect(
             [](RouteStep, const ZelkPacket& p) { ReadBytes(p.payload.data, p.payload.length); }));
         subs.push_back(link->tapPackets([](PortChannel& ch) { CHECK(ch.packetLength >= 0 && ch.packetLength < kPacketBufferSize); }));
-        subs.push_back(link->events.clearStatus.connect([this](int group) { c.clears += group; }));
+        subs.push_back(link->events.clearStatus.connect([this](int group) {
+            c.clears += group;
+            ++c.clearEvents;
+        }));
         subs.push_back(link->events.stateChanged.connect([this](StateEvent) { CHECK(link->state().levels.usedCount <= kLevelRows); }));
     }
 };
@@ -167,5 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHECK(c.jsonLines == c.accepted);
     CHECK(c.summaryTotal == c.accepted && c.summarySum == c.accepted);
     CHECK(c.csvRows == c.acReports);
+    // The same rows live and offline, whatever the stream lost (a clear of
+    // the status display changes the live state alone).
+    if (!indoorClock && !o.dataLogPacedElsewhere() && c.clearEvents == 0)
+        CHECK(c.liveRows == c.decodedRows);
     return 0;
 }

@@ -593,6 +593,7 @@ TEST(DataLog, ADamagedStreamGivesTheSameTableLiveReplayedAndDecoded)
         WriteAll(path, damaged);
         const auto [replayed, decoded] = ReplayAndDecode(tmp, path);
         EXPECT_EQ(replayed, decoded);
+        EXPECT_EQ(ReplayAndDecode(tmp, path, true).first, decoded);   // the worker thread's table
         for (const size_t piece : {size_t(7), size_t(4096)})
             EXPECT_EQ(LiveDataLog(tmp, damaged, piece), decoded) << "read in pieces of " << piece;
 
