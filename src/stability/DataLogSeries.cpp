@@ -20,31 +20,49 @@ std::string_view TrimView(std::string_view s)
 
 // CSV cells as the data log writes them: comma-separated, a cell quoted
 // when it holds a comma or a quote (quotes doubled inside).
-std::vector<std::string> CsvCells(std::string_view line)
+// Into `cells`, whose strings are reused from row to row.
+void CsvCells(std::string_view line, std::vector<std::string>& cells)
 {
-    std::vector<std::string> cells(1);
+    size_t used = 1;
+    if (cells.empty())
+        cells.emplace_back();
+    cells[0].clear();
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
             if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                cells.back().push_back('"');
+                cells[used - 1].push_back('"');
                 ++i;
             } else if (c == '"') {
                 quoted = false;
             } else {
-                cells.back().push_back(c);
+                cells[used - 1].push_back(c);
             }
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
-            cells.emplace_back();
+            if (used == cells.size())
+                cells.emplace_back();
+            else
+                cells[used].clear();
+            ++used;
         } else {
-            cells.back().push_back(c);
+            cells[used - 1].push_back(c);
         }
     }
-    for (std::string& cell : cells)
-        cell = std::string(TrimView(cell));
+    cells.resize(used);
+    for (std::string& cell : cells) {
+        const std::string_view trimmed = TrimView(cell);
+        if (trimmed.size() != cell.size())
+            cell = std::string(trimmed);
+    }
+}
+
+std::vector<std::string> CsvCells(std::string_view line)
+{
+    std::vector<std::string> cells;
+    CsvCells(line, cells);
     return cells;
 }
 
@@ -143,10 +161,11 @@ DataLogSeries ReadDataLogSeries(std::string_view text, const std::string& fieldN
     }
     int64_t lastMs = 0;
     bool timed = false;
+    std::vector<std::string> cells;
     while (NextLine(text, pos, line)) {
         if (TrimView(line).empty())
             continue;
-        const std::vector<std::string> cells = CsvCells(line);
+        CsvCells(line, cells);
         int64_t week = 0, tow = 0;
         if (cells.size() < 2 || !Whole(cells[0], week) || !Whole(cells[1], tow) || week > 100000 ||
             tow >= kWeekSeconds)
