@@ -195,6 +195,13 @@ void CustomerDecodeWriter::feed(const uint8_t* bytes, size_t count)
         m_parser.feed(bytes, count);
 }
 
+void CustomerDecodeWriter::reset()
+{
+    m_parser.reset();
+    m_failed = false;
+    m_frames = 0;
+}
+
 void CustomerDecodeWriter::emitLine(std::string& line)
 {
     ++m_frames;

@@ -17,6 +17,9 @@ public:
     explicit CustomerDecodeWriter(Sink sink);
     // Received bytes in any blocks; a frame cut off at the end is not printed.
     void feed(const uint8_t* bytes, size_t count);
+    // Starts again as a new writer would: a frame cut off so far is
+    // forgotten, nothing is counted and a refusing sink is forgiven.
+    void reset();
 
     bool failed() const { return m_failed; }
     uint64_t frames() const { return m_frames; }

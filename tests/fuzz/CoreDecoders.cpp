@@ -1,6 +1,7 @@
 #include "CoreDecoders.h"
 #include "FuzzSupport.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -59,40 +60,47 @@ void FormatReports(ZelkLink& link, std::vector<Subscription>& subs)
     }));
 }
 
-// Whether `value` holds other bytes than when this was last asked with
-// `last`: the texts of a state seen just before are the same texts.
-template <typename T>
-bool Changed(const T& value, unsigned char (&last)[sizeof(T)])
+// Makes `text` of `value` again only when the value's bytes differ from the
+// last time this place asked: the same value gives the same text. Each
+// place is its own instantiation (its own lambda), with its own last value.
+template <typename T, typename Text>
+void TextOf(const T& value, Text&& text)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    if (std::memcmp(&value, last, sizeof(T)) == 0)
-        return false;
+    static unsigned char last[sizeof(T)];
+    static bool have = false;
+    if (have && std::memcmp(&value, last, sizeof(T)) == 0)
+        return;
     std::memcpy(last, &value, sizeof(T));
-    return true;
+    have = true;
+    text(value);
 }
 
 // The texts the status panel makes of the receiver state after each report
-// (made again when the timing reports changed).
+// (each made again when what it shows changed).
 void FormatState(const ReceiverState& s)
 {
-    static unsigned char lastAc[sizeof(SupplementalTiming)], lastAb[sizeof(PrimaryTiming)];
-    const bool acChanged = Changed(s.supplemental, lastAc), abChanged = Changed(s.primary, lastAb);
-    if (!acChanged && !abChanged)
-        return;
     const SupplementalTiming& ac = s.supplemental;
-    KeepText(ReceiverModeText(ac.receiverMode));
-    KeepText(GpsStatusText(ac.gpsStatus));
-    KeepText(DiscModeText(ac.discMode));
-    KeepText(DiscActivityText(ac.discActivity));
-    KeepText(TemperatureText(ac.temperature, false));
-    KeepText(TemperatureText(ac.temperature, true));
-    const DegreesMinutesText lat = LatitudeText(ac.latitude), lon = LongitudeText(ac.longitude);
-    KeepText(lat.minutes + lon.minutes);
+    TextOf(ac.receiverMode, [](auto v) { KeepText(ReceiverModeText(v)); });
+    TextOf(ac.gpsStatus, [](auto v) { KeepText(GpsStatusText(v)); });
+    TextOf(ac.discMode, [](auto v) { KeepText(DiscModeText(v)); });
+    TextOf(ac.discActivity, [](auto v) { KeepText(DiscActivityText(v)); });
+    TextOf(ac.temperature, [](auto v) {
+        KeepText(TemperatureText(v, false));
+        KeepText(TemperatureText(v, true));
+    });
+    TextOf(std::array<double, 2>{double(ac.latitude), double(ac.longitude)}, [&ac](const auto&) {
+        const DegreesMinutesText lat = LatitudeText(ac.latitude), lon = LongitudeText(ac.longitude);
+        KeepText(lat.minutes + lon.minutes);
+    });
     const PrimaryTiming& ab = s.primary;
-    KeepText(TimingModeText(ab.timingFlags));
-    KeepText(UtcInfoText(ab.timingFlags));
-    KeepText(MonthShortName(ab.month));
-    KeepText(DateText(ab.day, ab.month, ab.year));
+    TextOf(ab.timingFlags, [](auto v) {
+        KeepText(TimingModeText(v));
+        KeepText(UtcInfoText(v));
+    });
+    TextOf(ab.month, [](auto v) { KeepText(MonthShortName(v)); });
+    TextOf(std::array<int64_t, 3>{int64_t(ab.day), int64_t(ab.month), int64_t(ab.year)},
+           [&ab](const auto&) { KeepText(DateText(ab.day, ab.month, ab.year)); });
 }
 } // namespace
 

@@ -111,18 +111,27 @@ FUZZ_LINE_CHECKER bool Printable(const char* b, const char* e)
     return true;
 }
 
+// What a parser found, one record after another in one buffer (kept from
+// input to input): its kind, its length, its bytes.
 struct Frames : VandrelFrameSink {
-    std::vector<std::vector<uint8_t>> out;
+    std::vector<uint8_t> out;
+    void record(uint8_t kind, const uint8_t* bytes, int n)
+    {
+        const uint8_t head[] = {kind, uint8_t(n), uint8_t(n >> 8)};
+        out.insert(out.end(), head, head + 3);
+        out.insert(out.end(), bytes, bytes + n);
+    }
     void vandrelFrame(const uint8_t* f, int n) override
     {
         CHECK(n >= 20 && n <= 520);
-        out.emplace_back(f, f + n);
+        record(0, f, n);
     }
-    void vandrelTod(const uint8_t* t) override { out.emplace_back(t, t + kTodLength); }
+    void vandrelTod(const uint8_t* t) override { record(1, t, kTodLength); }
     void vandrelDropped(VandrelDrop, const uint8_t*, int n) override
     {
         CHECK(n >= 0 && n <= kVandrelReceiveBuffer);
-        out.emplace_back(1, uint8_t(n));
+        const uint8_t drop[] = {2, uint8_t(n), uint8_t(n >> 8)};
+        out.insert(out.end(), drop, drop + 3);
     }
 };
 } // namespace
@@ -137,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (data[0] & 2) {
         // One parser fed byte by byte and one fed in blocks see the same frames.
-        Frames a, b;
+        static Frames a, b;
+        a.out.clear();
+        b.out.clear();
         VandrelFrameParser pa(&a), pb(&b);
         for (size_t i = 0; i < n; ++i)
             pa.feed(stream[i]);
@@ -149,17 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Dispatch(stream, n);
     }
 
-    // Each line one object of printable text, checked as the writer hands it over.
-    size_t lines = 0;
-    CustomerDecodeWriter writer([&](const char* t, size_t len) {
-        return ForEachLine(t, len, [&](const char* b, const char* e) {
+    // Each line one object of printable text, checked as the writer hands it
+    // over. One writer serves every input, reset in between.
+    static size_t lines;
+    static CustomerDecodeWriter writer([](const char* t, size_t len) {
+        return ForEachLine(t, len, [](const char* b, const char* e) {
             CHECK(e - b >= 2 && *b == '{' && e[-1] == '}');
             CHECK(Printable(b, e));
             ++lines;
         });
     });
+    lines = 0;
+    writer.reset();
     writer.feed(stream, n);
-    CHECK(lines == writer.frames());
+    CHECK(!writer.failed() && lines == writer.frames());
 
     // The same bytes as the files the uploads read.
     AidingTables t;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "customer/CustomerDecode.h"
 #include "customer/VandrelFrame.h"
 #include "customer/VandrelMessages.h"
 #include "customer/VandrelProtocol.h"
@@ -189,6 +191,44 @@ TEST(VandrelFrameParser, BlockFeedMatchesByteFeedInAnyChunking)
     }
     EXPECT_EQ(whole.frames.size(), 40u);
     EXPECT_EQ(whole.tods.size(), 40u);
+}
+
+// zelk-decode's customer writer reset after half a frame, or after its sink
+// refused a line, writes the next stream as a new writer does.
+TEST(CustomerDecodeWriter, AResetWriterWritesAsANewOne)
+{
+    const Bytes stream = Join({Framed(Message(vandrel::StatusQuery)), Tod(1234567, 18, 0, 0), {0xAA, 0xC5, 0x00},
+                               FrameWithLength(16, 8)});
+    struct Out {
+        std::string text;
+        bool refuse = false;
+    };
+    auto writerOf = [](Out& out) {
+        return std::make_unique<CustomerDecodeWriter>([&out](const char* t, size_t n) {
+            out.text.append(t, n);
+            return !out.refuse;
+        });
+    };
+    Out fresh;
+    auto a = writerOf(fresh);
+    a->feed(stream.data(), stream.size());
+    ASSERT_GE(a->frames(), 2u);
+
+    Out reused;
+    auto b = writerOf(reused);
+    const Bytes half(stream.begin(), stream.begin() + 9);
+    for (const bool refuse : {false, true}) {
+        reused.refuse = refuse;
+        b->feed(stream.data(), stream.size());
+        b->feed(half.data(), half.size());
+        b->reset();
+        reused.text.clear();
+        reused.refuse = false;
+        b->feed(stream.data(), stream.size());
+        EXPECT_EQ(reused.text, fresh.text) << "refused before: " << refuse;
+        EXPECT_EQ(b->frames(), a->frames());
+        EXPECT_FALSE(b->failed());
+    }
 }
 
 TEST(VandrelFrame, SentFrameLayout)
