@@ -95,8 +95,11 @@ void SimCustomer::second()
     uint8_t tod[kTodLength];
     buildTod(tod);
     m_rx.sendRaw(tod, kTodLength);
-    if (m_todAll)
+    ++m_todsSent;
+    if (m_todAll) {
         send(tod, kTodLength);
+        ++m_todsSent;
+    }
     if (m_requestsIn > 0 && --m_requestsIn == 0) {
         std::vector<uint16_t> asks;
         std::string requests = m_rx.aidingRequestList();

@@ -71,6 +71,8 @@ public:
 
     const SimCustomerUploads& uploads() const { return m_uploads; }
     bool todAll() const { return m_todAll; }
+    // Time-of-day messages sent, bare and framed.
+    uint64_t todsSent() const { return m_todsSent; }
     uint16_t referenceMode() const { return m_referenceMode; }
 
 private:
@@ -93,5 +95,6 @@ private:
     uint16_t m_self = 0x0000;
     int m_requestsIn = -1;              // seconds until the configured requests go out
     bool m_wasOn = false;
+    uint64_t m_todsSent = 0;
     SimCustomerUploads m_uploads;
 };

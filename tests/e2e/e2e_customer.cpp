@@ -129,10 +129,13 @@ TEST_F(CustomerE2E, ReceiverRequestStartsTheUploads)
     Find<QCheckBox>(w, "CheckBox_Vandrel")->setChecked(false);
     Find<QPushButton>(w, "Button_SetProtocol")->click();
     ASSERT_TRUE(waitFor([&] { return !simCustomer().customerOut(); }));
-    const int tods = todCount();
+    // What was on the line still comes, nothing after it (a starved process
+    // reads many seconds late, so the count is the receiver's own).
+    const uint64_t sent = simCustomer().todsSent();
     const uint32_t before = m_link->state().supplementalCount;
-    ASSERT_TRUE(waitFor([&] { return m_link->state().supplementalCount >= before + 3; }));
-    EXPECT_LE(todCount(), tods + 2);   // at most what was already on the line
+    ASSERT_TRUE(waitFor([&] { return m_link->state().supplementalCount >= before + 3 && uint64_t(todCount()) >= sent; }));
+    EXPECT_EQ(simCustomer().todsSent(), sent);
+    EXPECT_EQ(uint64_t(todCount()), sent);
 }
 
 TEST_F(CustomerE2E, BinaryOnlyAndBackThroughTheProtocolSelect)

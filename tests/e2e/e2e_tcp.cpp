@@ -17,6 +17,9 @@
 #include "zelk/ZelkLink.h"
 
 namespace {
+// Real time any one wait on a condition may take (a starved process).
+constexpr int kTimeoutMs = 30000;
+
 // Serves one client with a simulated receiver: what the client writes goes
 // to the receiver, and every 20 ms the receiver's output goes to the client.
 class SimTcpServer {
@@ -132,15 +135,17 @@ TEST(TcpReceiver, DecodedUntilTheServerClosesAndThenLostOnce)
     // start() returned before the connection was made.
     EXPECT_EQ(p.text("Panel_Serial"), Q(device) + " connecting...");
     EXPECT_EQ(p.app->applicationTitle(), "QuorlanMon " + Q(device));
-    ASSERT_TRUE(WaitFor([&] { return p.text("Panel_Serial") == Q(device) + " 9600 8-O-1"; }, 3000))
+    ASSERT_TRUE(WaitFor([&] { return p.text("Panel_Serial") == Q(device) + " 9600 8-O-1"; }, kTimeoutMs))
         << p.text("Panel_Serial").toStdString();
 
-    // Four real seconds: the link stays open on every tick of it.
+    // Four real seconds at least, and five reports: the link stays open on
+    // every tick of it.
     bool droppedOnce = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] { droppedOnce |= !p.link().mainPort().open; });
     watch.start(20);
     Spin(4000);
+    EXPECT_TRUE(WaitFor([&] { return p.link().state().supplementalCount >= 5; }, kTimeoutMs));
     watch.stop();
     EXPECT_FALSE(droppedOnce);
     EXPECT_EQ(p.lost, 0);
@@ -151,13 +156,14 @@ TEST(TcpReceiver, DecodedUntilTheServerClosesAndThenLostOnce)
 
     // The panels show the last report the receiver sent.
     server.setPaused(true);
-    Spin(400);
-    EXPECT_EQ(p.text("Panel_Tow"), QString::number(server.receiver().status().timeOfWeek));
+    const QString last = QString::number(server.receiver().status().timeOfWeek);
+    EXPECT_TRUE(WaitFor([&] { return p.text("Panel_Tow") == last; }, kTimeoutMs))
+        << p.text("Panel_Tow").toStdString() << " for " << last.toStdString();
 
     // The server goes away: the port is lost, said once, and nothing else
     // happens after it (no second report, no new connection).
     server.close();
-    ASSERT_TRUE(WaitFor([&] { return !p.link().mainPort().open; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !p.link().mainPort().open; }, kTimeoutMs));
     Spin(1500);
     EXPECT_EQ(p.lost, 1);
     EXPECT_FALSE(p.link().mainPort().open);
@@ -180,7 +186,7 @@ TEST(TcpReceiver, RefusedConnectionLeavesNoPort)
     Program p(device);
     ASSERT_TRUE(p.started);
     p.countLosses();
-    ASSERT_TRUE(WaitFor([&] { return !p.link().mainPort().open; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !p.link().mainPort().open; }, kTimeoutMs));
     EXPECT_EQ(p.text("Panel_Serial"), QString("No Com Port"));
     EXPECT_TRUE(p.text("Panel_Stuff").contains(Q("cannot connect to " + device + ": ")))
         << p.text("Panel_Stuff").toStdString();

@@ -197,9 +197,11 @@ TEST(TimeServiceE2E, AClientOfTheGpsDaemonsLibraryReadsFixesAndSatellites)
     ASSERT_NE(port, 0);
 
     QProcess client;
+    const std::time_t started = std::time(nullptr);
     client.start(GPS_CLIENT_PROBE, {"127.0.0.1", QString::number(port), "3"});
     ASSERT_TRUE(client.waitForStarted(50000));
     ASSERT_TRUE(SpinEventLoop([&] { return client.state() == QProcess::NotRunning; }, 90000, 20));
+    const std::time_t ended = std::time(nullptr);
     const std::string out = client.readAllStandardOutput().toStdString();
     EXPECT_EQ(client.exitCode(), 0) << out << client.readAllStandardError().toStdString();
 
@@ -214,7 +216,10 @@ TEST(TimeServiceE2E, AClientOfTheGpsDaemonsLibraryReadsFixesAndSatellites)
         int visible = 0, used = 0;
         if (std::sscanf(l.c_str(), "FIX %lld %lf %lf %lf", &t, &lat, &lon, &alt) == 4) {
             ++fixes;
-            EXPECT_NEAR(double(t), double(std::time(nullptr)), 5.0) << l;
+            // Within a few seconds of the machine's clock while the client
+            // ran (a starved client runs long).
+            EXPECT_GE(t, started - 5) << l;
+            EXPECT_LE(t, ended + 5) << l;
             EXPECT_NEAR(lat, sim.latitude * kRadToDeg, 1e-6) << l;
             EXPECT_NEAR(lon, sim.longitude * kRadToDeg, 1e-6) << l;
             EXPECT_NEAR(alt, sim.altitude, 0.01) << l;
