@@ -122,7 +122,7 @@ private:
     static constexpr size_t kMemberRoom = 128;   // 4 + kMaxName + kShortestTextRoom, in 32-byte copies
     static constexpr size_t kMaxMembers = 512;   // places per route that keep their text
     enum class Kind : uint8_t { None, Unsigned, Signed, Float, Double };
-    struct Member {
+    struct alignas(64) Member {
         const char* name = nullptr;
         uint32_t nameSize = 0;
         uint8_t keySize = 0;   // text[0, keySize) is the key, its comma first
@@ -130,11 +130,13 @@ private:
         Kind kind = Kind::None;   // the last value's
         bool valueKept = false;   // the text holds the last value after the key
         uint64_t bits = 0;
-        char text[kMemberRoom + 32];   // the 32-byte copies read past the text
+        char text[104];   // key and value (at most 4 + kMaxName + 24), and the 32-byte copies past them
     };
+    static_assert(sizeof(Member) == 128, "a member in two cache lines");
     // A kept value's text is copied back in one piece of this size.
     static constexpr size_t kValueCopy = 32;
     static_assert(4 + kMaxName + kValueCopy <= sizeof(Member::text));
+    static_assert((4 + kMaxName + 24 + 31) / 32 * 32 + 1 <= sizeof(Member::text));
     // The same for the members every packet starts with.
     struct Header {
         uint32_t key = ~0u;
