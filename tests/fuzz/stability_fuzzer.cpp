@@ -1,6 +1,7 @@
-// The stability tool's inputs: any bytes as a packet log and as a text
-// column (each fed in pieces of any size) give a series of the samples they
-// hold. One packet-log series serves every input, reset in between.
+// The stability tool's inputs: any bytes as a packet log (fed in pieces of
+// any size) and as a text column (read as one block, as the tool reads a
+// file) give a series of the samples they hold. One packet-log series
+// serves every input, reset in between.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TextColumn column;
     column.column = 1 + ((o >> 1) & 3);
     TextSeriesReader text(column, 1.0);
-    for (size_t at = 1; at < size; at += piece)
-        text.feed(reinterpret_cast<const char*>(data + at), std::min(piece, size - at));
+    text.feed(reinterpret_cast<const char*>(data + 1), size - 1);
     const TextSeries series = text.finish();
     CHECK(series.rows >= 0 && series.values.size() <= size_t(series.rows));
     (void)LooksLikePacketLog(data + 1, size - 1);
