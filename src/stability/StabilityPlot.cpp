@@ -255,6 +255,41 @@ void DrawStabilityPlot(PlotCanvas& canvas, const AnalysisResult& result, const S
 }
 
 namespace {
+// Writes v to hundredths with two decimals so that it ends at `end`, and
+// returns where it starts; null when v is too large for whole hundredths
+// in 64 bits (or not finite). Two digits at a time from a table.
+char* HundredthsBackwards(char* end, double v)
+{
+    const double hundredths = std::round(v * 100);
+    if (!(std::fabs(hundredths) < 1e15))
+        return nullptr;
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    char* p = end;
+    uint64_t n = uint64_t(std::fabs(hundredths));
+    const unsigned cents = unsigned(n % 100);
+    n /= 100;
+    *--p = kPairs[2 * cents + 1];
+    *--p = kPairs[2 * cents];
+    *--p = '.';
+    while (n >= 100) {
+        const unsigned two = unsigned(n % 100);
+        n /= 100;
+        *--p = kPairs[2 * two + 1];
+        *--p = kPairs[2 * two];
+    }
+    if (n >= 10) {
+        *--p = kPairs[2 * n + 1];
+        *--p = kPairs[2 * n];
+    } else {
+        *--p = char('0' + n);
+    }
+    if (std::signbit(hundredths))
+        *--p = '-';
+    return p;
+}
+
 // The drawing's text is built in place: each number and colour is written
 // straight onto its end.
 struct Svg {
@@ -272,32 +307,17 @@ struct Svg {
     // A coordinate or size to hundredths, always with two decimals.
     Svg& operator<<(double v)
     {
-        const double hundredths = std::round(v * 100);
-        if (std::fabs(hundredths) < 1e15) {
-            // Whole hundredths as an integer: the same digits as the
-            // general path, without its cost.
-            char text[24];
-            char* end = text + sizeof text;
-            char* p = end;
-            uint64_t n = uint64_t(std::fabs(hundredths));
-            *--p = char('0' + n % 10);
-            n /= 10;
-            *--p = char('0' + n % 10);
-            n /= 10;
-            *--p = '.';
-            do {
-                *--p = char('0' + n % 10);
-                n /= 10;
-            } while (n);
-            if (std::signbit(hundredths))
-                *--p = '-';
-            out.append(p, end);
+        // Whole hundredths as an integer: the same digits as the general
+        // path, without its cost.
+        char text[24];
+        if (const char* p = HundredthsBackwards(text + sizeof text, v)) {
+            out.append(p, size_t(text + sizeof text - p));
             return *this;
         }
         // Room for any double written out whole (and nan, inf).
-        char text[330];
-        const auto r = std::to_chars(text, text + sizeof text, hundredths / 100, std::chars_format::fixed, 2);
-        out.append(text, r.ptr);
+        char wide[330];
+        const auto r = std::to_chars(wide, wide + sizeof wide, std::round(v * 100) / 100, std::chars_format::fixed, 2);
+        out.append(wide, r.ptr);
         return *this;
     }
     Svg& operator<<(PlotColor c)
@@ -339,6 +359,20 @@ public:
             svg << " stroke-dasharray=\"6,4\"";
         svg << " points=\"";
         for (size_t i = 0; i < points.size(); ++i) {
+            // "x,y" written whole, after a space from the point before.
+            char text[48];
+            char* const end = text + sizeof text;
+            char* p = HundredthsBackwards(end, points[i].second);
+            if (p) {
+                *--p = ',';
+                p = HundredthsBackwards(p, points[i].first);
+            }
+            if (p) {
+                if (i)
+                    *--p = ' ';
+                body.append(p, end);
+                continue;
+            }
             if (i)
                 body.push_back(' ');
             svg << points[i].first << "," << points[i].second;
