@@ -1,5 +1,7 @@
 #include "logging/NumberText.h"
 
+#include "logging/ShortestFloatTable.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -233,6 +235,65 @@ bool ShortestDecimal(uint64_t m2, int e2, bool lowerNarrow, uint64_t& digits, in
     return true;
 }
 
+// x * 2^(bit position) scaled by a factor g from the table, to 2 bits below
+// the units' place, floored, with the lowest bit set when anything was
+// dropped: comparisons with multiples of 4 are then exact.
+inline uint32_t ScaledQuarters(uint64_t g, uint64_t x)
+{
+    const uint64_t high = uint64_t((U128(g) * x) >> 64);
+    return uint32_t(high >> 32) | uint32_t((high & 0xffffffffu) != 0);
+}
+
+// ShortestDecimal's digits and exponent of the single float c * 2^q, in
+// one pass: with 10^k the largest power of ten not above the interval's
+// width, the interval holds one or more multiples of 10^k and at most one
+// of 10^(k+1). That one when it is there, else of the nearest multiples of
+// 10^k on either side of the value the one inside, or the nearer one (the
+// even one on a tie) when both are. The value and the interval's ends are
+// scaled by 10^-k in one 64 x 64 bit product each, from a table of 64-bit
+// factors rounded up: enough for every float (checked against the
+// standard's digits on all of them).
+void ShortestFloatDecimal(uint32_t c, int q, bool lowerNarrow, uint64_t& digits, int& exponent)
+{
+    const uint32_t outside = c & 1;   // an odd value's interval ends are not in it
+    const uint64_t cb = uint64_t(c) << 2;
+    const uint64_t cbr = cb + 2;
+    const uint64_t cbl = cb - (lowerNarrow ? 1 : 2);
+    const int k = lowerNarrow ? (q * 78913 - 32753) >> 18 : (q * 78913) >> 18;
+    const int i = k - kFloatPow10Min;
+    const uint64_t g = kFloatPow10G[i];
+    const int h = q + kFloatPow10Beta[i] + 33;
+    const uint32_t vb = ScaledQuarters(g, cb << h);
+    const uint32_t vbl = ScaledQuarters(g, cbl << h) + outside;
+    const uint32_t vbr = ScaledQuarters(g, cbr << h) - outside;
+    const uint32_t s = vb >> 2;
+    uint32_t d;
+    int e = k;
+    const uint32_t sp = s / 10;
+    if (vbl <= sp * 40) {
+        d = sp;
+        ++e;
+    } else if ((sp + 1) * 40 <= vbr) {
+        d = sp + 1;
+        ++e;
+    } else {
+        const bool sIn = vbl <= s * 4;
+        const bool tIn = (s + 1) * 4 <= vbr;
+        if (sIn != tIn) {
+            d = sIn ? s : s + 1;
+        } else {
+            const int32_t cmp = int32_t(vb - (4 * s + 2));
+            d = cmp < 0 || (cmp == 0 && (s & 1) == 0) ? s : s + 1;
+        }
+    }
+    while (d % 10 == 0) {
+        d /= 10;
+        ++e;
+    }
+    digits = d;
+    exponent = e;
+}
+
 // digits * 10^exponent as std::to_chars writes a shortest value: fixed
 // notation unless scientific is shorter. A whole number in fixed notation
 // is written exactly, as printf's "%.0f" writes it, not as the shortest
@@ -334,7 +395,12 @@ char* Shortest(char* out, T v)
         const int e2 = (biased ? biased : 1) - bias - MantissaBits;
         uint64_t digits;
         int exponent;
-        if (ShortestDecimal(m2, e2, fraction == 0 && biased > 1, digits, exponent)) {
+        bool found = true;
+        if constexpr (sizeof(T) == 4)
+            ShortestFloatDecimal(uint32_t(m2), e2, fraction == 0 && biased > 1, digits, exponent);
+        else
+            found = ShortestDecimal(m2, e2, fraction == 0 && biased > 1, digits, exponent);
+        if (found) {
             if (negative)
                 *out++ = '-';
             struct Whole {

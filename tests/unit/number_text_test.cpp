@@ -48,6 +48,11 @@ TEST(NumberText, ShortestTextIsTheStandardShortestText)
         EXPECT_EQ(Ours(d), Standard(d)) << d;
         EXPECT_EQ(Ours(float(d)), Standard(float(d))) << d;
     }
+    // Single floats at the ends of their range and of the subnormals, and
+    // ones whose shortest digits are a power of ten or end a carry.
+    for (float f : {1e-45f, 3e-45f, 1.1754942e-38f, 1.17549435e-38f, 3.4028235e38f, 1e38f, 9.999999e37f,
+                    1e-38f, 8.589973e9f, 1e10f, 9.9999994e-1f, 7.038531e-26f, 16777216.0f, 16777215.0f})
+        EXPECT_EQ(Ours(f), Standard(f)) << f;
     for (int e = -1074; e <= 1023; ++e) {
         const double p = std::ldexp(1.0, e);
         for (double d : {p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p)})
