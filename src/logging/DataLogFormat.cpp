@@ -122,11 +122,6 @@ void Unsigned(RowText& out, uint64_t v) { out.advance(UnsignedText(out.room(24),
 
 void Signed(RowText& out, int64_t v) { out.advance(SignedText(out.room(24), v)); }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // "%0<width>u" of a value of at most `width` digits, and more.
 void Padded(RowText& out, uint64_t v, int width)
 {
@@ -151,8 +146,6 @@ void Hex16(RowText& out, uint16_t v)
     out.append(cell, sizeof cell);
 }
 
-constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
 // "%0.<precision>f" of a double below 2^52 in magnitude, by exact integer
 // arithmetic: v = m * 2^-s, so v * 10^p = m * 10^p / 2^s with the remainder
 // deciding the rounding, half to even as printf rounds. m < 2^53 and
@@ -173,7 +166,7 @@ bool FixedSmall(RowText& out, int precision, double v)
     if (s < 84) {
         // Below 2^-84 the product m * 10^p (< 2^83) is under half a unit.
         using U128 = unsigned __int128;
-        const U128 prod = U128(m) * kPow10[precision];
+        const U128 prod = U128(m) * kPowersOfTen[precision];
         const U128 whole = prod >> s;
         if (whole >> 64)
             return false;

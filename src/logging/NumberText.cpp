@@ -1,37 +1,12 @@
 #include "logging/NumberText.h"
 
 #include "logging/ShortestFloatTable.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <cstring>
 
 namespace {
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-constexpr uint64_t kPow10[20] = {1ull,
-                                 10ull,
-                                 100ull,
-                                 1000ull,
-                                 10000ull,
-                                 100000ull,
-                                 1000000ull,
-                                 10000000ull,
-                                 100000000ull,
-                                 1000000000ull,
-                                 10000000000ull,
-                                 100000000000ull,
-                                 1000000000000ull,
-                                 10000000000000ull,
-                                 100000000000000ull,
-                                 1000000000000000ull,
-                                 10000000000000000ull,
-                                 100000000000000000ull,
-                                 1000000000000000000ull,
-                                 10000000000000000000ull};
-
 // The `n` digits of v (n = DigitCount(v)) at out.
 void WriteDigits(char* out, uint64_t v, int n)
 {
@@ -40,11 +15,11 @@ void WriteDigits(char* out, uint64_t v, int n)
         const uint64_t r = v % 100;
         v /= 100;
         p -= 2;
-        std::memcpy(p, kPairs + 2 * r, 2);
+        std::memcpy(p, kDigitPairs + 2 * r, 2);
     }
     if (v >= 10) {
         p -= 2;
-        std::memcpy(p, kPairs + 2 * v, 2);
+        std::memcpy(p, kDigitPairs + 2 * v, 2);
     } else {
         *--p = char('0' + v);
     }
@@ -316,8 +291,8 @@ char* WriteDecimal(char* out, uint64_t digits, int exponent, U128 (*whole)(const
             const U128 v = whole(value);
             if ((v >> 64) == 0)
                 return UnsignedText(out, uint64_t(v));   // no 128-bit division
-            const uint64_t low = uint64_t(v % kPow10[19]);
-            const uint64_t high = uint64_t(v / kPow10[19]);
+            const uint64_t low = uint64_t(v % kPowersOfTen[19]);
+            const uint64_t high = uint64_t(v / kPowersOfTen[19]);
             if (high == 0)
                 return UnsignedText(out, low);
             out = UnsignedText(out, high);
@@ -335,7 +310,7 @@ char* WriteDecimal(char* out, uint64_t digits, int exponent, U128 (*whole)(const
             uint64_t v = digits;
             for (; fraction >= 2; fraction -= 2) {
                 p -= 2;
-                std::memcpy(p, kPairs + 2 * (v % 100), 2);
+                std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
                 v /= 100;
             }
             if (fraction == 1) {
@@ -373,7 +348,7 @@ char* WriteDecimal(char* out, uint64_t digits, int exponent, U128 (*whole)(const
         *p++ = char('0' + x / 100);
         x %= 100;
     }
-    std::memcpy(p, kPairs + 2 * x, 2);
+    std::memcpy(p, kDigitPairs + 2 * x, 2);
     return p + 2;
 }
 

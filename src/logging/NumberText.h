@@ -16,19 +16,22 @@ constexpr size_t kShortestTextRoom = 48;
 char* ShortestText(char* out, float v);
 char* ShortestText(char* out, double v);
 
+// 10^0 to 10^19.
+inline constexpr uint64_t kPowersOfTen[20] = {
+    1ull,           10ull,           100ull,           1000ull,           10000ull,
+    100000ull,      1000000ull,      10000000ull,      100000000ull,      1000000000ull,
+    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull,
+    1000000000000000ull, 10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+    10000000000000000000ull};
+
 // The number of decimal digits of v (1 for 0).
 inline int DigitCount(uint64_t v)
 {
-    static constexpr uint64_t kPow10[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                            10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                     100000000000ull, 1000000000000ull, 10000000000000ull,
-                                     100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                     100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
     if (v < 10)
         return 1;
     const int bits = 64 - __builtin_clzll(v);
     const int t = (bits * 1233) >> 12;   // floor(bits * log10(2)), one short at most
-    return t + (v >= kPow10[t] ? 1 : 0);
+    return t + (v >= kPowersOfTen[t] ? 1 : 0);
 }
 
 // std::to_chars(out, end, v) of an unsigned integer, two digits at a time

@@ -139,12 +139,11 @@ bool NamesPseudoTerminalNumber(const std::string& device)
 
 bool IsPseudoTerminalPath(const std::string& device)
 {
-    const auto inPts = [](const char* path) { return std::strncmp(path, "/dev/pts/", 9) == 0; };
-    if (inPts(device.c_str()))
+    if (NamesPseudoTerminalNumber(device))
         return true;
     // A link to one (a serial bridge's, a udev rule's) is judged by its target.
     char* real = ::realpath(device.c_str(), nullptr);
-    const bool pts = real && inPts(real);
+    const bool pts = real && NamesPseudoTerminalNumber(real);
     std::free(real);
     return pts;
 }

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <string>
 
+// The two digits of 0 to 99 ("00" "01" ... "99"), for writers that make
+// number text two digits at a time.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // printf-style formatting into a std::string.
 std::string Fmt(const char* format, ...)
 #if defined(__GNUC__)

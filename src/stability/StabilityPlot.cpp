@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/Text.h"
 #include "stability/TelecomMasks.h"
 
 namespace {
@@ -263,25 +264,22 @@ char* HundredthsBackwards(char* end, double v)
     const double hundredths = std::round(v * 100);
     if (!(std::fabs(hundredths) < 1e15))
         return nullptr;
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
     char* p = end;
     uint64_t n = uint64_t(std::fabs(hundredths));
     const unsigned cents = unsigned(n % 100);
     n /= 100;
-    *--p = kPairs[2 * cents + 1];
-    *--p = kPairs[2 * cents];
+    *--p = kDigitPairs[2 * cents + 1];
+    *--p = kDigitPairs[2 * cents];
     *--p = '.';
     while (n >= 100) {
         const unsigned two = unsigned(n % 100);
         n /= 100;
-        *--p = kPairs[2 * two + 1];
-        *--p = kPairs[2 * two];
+        *--p = kDigitPairs[2 * two + 1];
+        *--p = kDigitPairs[2 * two];
     }
     if (n >= 10) {
-        *--p = kPairs[2 * n + 1];
-        *--p = kPairs[2 * n];
+        *--p = kDigitPairs[2 * n + 1];
+        *--p = kDigitPairs[2 * n];
     } else {
         *--p = char('0' + n);
     }
